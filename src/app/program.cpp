@@ -1,9 +1,10 @@
 #include "app/program.h"
 
+#include <cstdlib>
 #include <thread>
 
-#include "app/status_display.h"
-#include "app/window_layout.h"
+#include "window/status_display.h"
+#include "window/window_layout.h"
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
@@ -72,6 +73,12 @@ void Program::onTextChanged(Control control) {
 
 void Program::onItemSelected(Control control) {
   if (control == Control::组合框_地区) fillCityPicker(window_, *state_);
+}
+
+void Program::onCloseRequested() {
+  // A worker may be waiting on the window's thread right now; tearing the program down around it
+  // could crash. Ending the process is what closing means while work is under way.
+  if (activeWorkers_ > 0) std::_Exit(0);
 }
 
 void Program::onTimerTick(Control timer) {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <mutex>
 
-#include "app/program_config.h"
-#include "app/program_state.h"
-#include "app/window.h"
+#include "state/program_config.h"
+#include "state/program_state.h"
+#include "window/window.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/launcher.h"
@@ -44,6 +44,9 @@ class Program final : public WindowEvents {
   void onTextChanged(Control control) override;
   void onItemSelected(Control control) override;
   void onTimerTick(Control timer) override;
+  // With a worker still busy the process ends at once (a running collection is abandoned,
+  // nothing is asked or saved); otherwise the window closes and the program shuts down normally.
+  void onCloseRequested() override;
 
   // Runs `routine` on a new thread and returns at once. Nothing waits for the thread or stops
   // it; an exception that escapes the routine ends only that routine.

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/memory_window.h"
 #include "app/testing/fakes.h"
+#include "window/memory_window.h"
 
 namespace vellox {
 namespace {
@@ -57,6 +57,30 @@ TEST(Program, StatusTimerTickRefreshesTheStatusBar) {
   f.program.state().g_totalHits = 81;
   f.window.timerFires(Control::时钟_状态条);
   EXPECT_EQ(f.window.statusPanel(Control::状态条1, 1), "81");
+}
+
+TEST(Program, ClosingWithoutAWorkerLetsTheWindowClose) {
+  Fixture f;
+  f.started();
+  f.window.userCloses();
+  EXPECT_TRUE(f.window.closed()) << "the process goes on to a normal shutdown";
+}
+
+TEST(ProgramDeathTest, ClosingWhileAWorkerRunsEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Fixture f;
+        std::atomic<bool> running{false};
+        f.program.startWorker([&] {
+          running = true;
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        f.window.userCloses();
+        std::_Exit(3);  // not reached: closing ended the process
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "app/program_config.h"
-#include "app/program_state.h"
+#include "state/program_config.h"
+#include "state/program_state.h"
 #include "collect/search_request.h"
 #include "platform/http_client.h"
 #include "text/codepage.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/program_config.h"
-#include "app/program_state.h"
+#include "state/program_config.h"
+#include "state/program_state.h"
 #include "platform/http_client.h"
 #include "text/text.h"
 

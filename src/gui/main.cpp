@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   vellox::SystemLauncher launcher;
   vellox::QtWindow window;
   vellox::Program program(window, {http, files, launcher}, vellox::builtInProgramConfig());
-  vellox::installClosePolicy(window, program);
   window.show();
   return application.exec();
 }

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/program.h"
 #include "gui/qt_text.h"
 #include "gui/widgets.h"
 
@@ -243,7 +242,6 @@ QWidget* QtWindow::widget(Control control) const {
   return widgets_[static_cast<std::size_t>(control)];
 }
 
-void QtWindow::setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
 
 void QtWindow::setEvents(WindowEvents* events) {
   onWindowThread([&] {
@@ -268,7 +266,7 @@ void QtWindow::showEvent(QShowEvent* event) {
 }
 
 void QtWindow::closeEvent(QCloseEvent* event) {
-  if (closeHandler_) closeHandler_();
+  if (events_) events_->onCloseRequested();
   event->accept();
 }
 
@@ -544,14 +542,6 @@ std::optional<Text> QtWindow::showFileDialog(Control, const FileDialogRequest& r
 
 void QtWindow::processEvents() {
   if (QThread::currentThread() == thread()) QCoreApplication::processEvents();
-}
-
-void installClosePolicy(QtWindow& window, Program& program) {
-  window.setCloseHandler([&program] {
-    // A worker may be waiting on this window's thread right now; tearing the program down
-    // around it could crash. Ending the process is what closing means while work is under way.
-    if (program.activeWorkers() > 0) std::_Exit(0);
-  });
 }
 
 }  // namespace vellox

@@ -23,16 +23,14 @@
 
 // moc cannot read the non-ASCII control names; it needs nothing from these headers.
 #ifndef Q_MOC_RUN
-#include "app/window.h"
-#include "app/window_layout.h"
+#include "window/window.h"
+#include "window/window_layout.h"
 #endif
 
 class QTimer;
 class QTreeWidgetItem;
 
 namespace vellox {
-
-class Program;
 
 class QtWindow final : public QWidget, public Window {
   Q_OBJECT
@@ -43,8 +41,6 @@ class QtWindow final : public QWidget, public Window {
 
   // The widget of a control (nullptr for the timer and the file dialog).
   QWidget* widget(Control control) const;
-  // What happens when the user closes the window (before it closes).
-  void setCloseHandler(std::function<void()> handler);
 
   // --- Window ---
   void setEvents(WindowEvents* events) override;
@@ -120,7 +116,6 @@ class QtWindow final : public QWidget, public Window {
   std::array<QWidget*, kControlCount> widgets_{};
   QTimer* timer_ = nullptr;
   WindowEvents* events_ = nullptr;
-  std::function<void()> closeHandler_;
   bool created_ = false;
   TreeNode lastNode_ = kNoTreeNode;
   std::unordered_map<TreeNode, QTreeWidgetItem*> nodes_;
@@ -129,9 +124,5 @@ class QtWindow final : public QWidget, public Window {
   std::vector<std::function<void()>> pendingCalls_;
 };
 
-// What closing the window does while the program runs: with a worker still busy the process
-// ends at once (a running collection is abandoned, nothing is asked or saved); otherwise the
-// window closes and the program shuts down normally.
-void installClosePolicy(QtWindow& window, Program& program);
 
 }  // namespace vellox

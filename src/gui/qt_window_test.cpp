@@ -178,6 +178,7 @@ class Reactions final : public WindowEvents {
   }
   void onItemSelected(Control) override { ++selections; }
   void onTimerTick(Control) override {}
+  void onCloseRequested() override {}
 
   std::atomic<int> created{0}, clicks{0}, changes{0}, selections{0};
   std::atomic<bool> onWindowThread{false};
@@ -370,7 +371,6 @@ TEST(QtWindowDeathTest, ClosingDuringAWorkersActivityEndsTheProcessAtOnce) {
         QtProgram p;
         QtWindow& window = p.window;
         Program& program = p.program;
-        installClosePolicy(window, program);
         window.show();
         std::atomic<bool> busy{false};
         program.startWorker([&] {

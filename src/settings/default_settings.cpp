@@ -38,29 +38,12 @@ constexpr const char* kFieldLines[] = {
     "searchResultfoST--装货单",
 };
 
-std::string joinLines(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    if (!out.empty()) out += "\r\n";
-    out += line;
-  }
-  return out;
-}
-
-std::string defaultFieldListUtf8() {
-  std::string out;
-  for (const char* line : kFieldLines) {
-    if (!out.empty()) out += "\r\n";
-    out += line;
-  }
-  return out;
-}
 
 // Converted once, before main; the public references below refer to these.
-const Text defaultFieldList = utf8ToGbk(defaultFieldListUtf8());
-const Text defaultColumnTitles = utf8ToGbk(joinLines({"名称", "地区", "地址", "姓名", "联系", "业务"}));
+const Text defaultFieldList = utf8ToGbk(joinText(kFieldLines, "\r\n"));
+const Text defaultColumnTitles = utf8ToGbk(joinText(std::initializer_list<std::string_view>{"名称", "地区", "地址", "姓名", "联系", "业务"}, "\r\n"));
 const Text defaultFilterPattern = utf8ToGbk("([\\d+\\-]+)");
-const Text aboutText = utf8ToGbk(joinLines({
+const Text aboutText = utf8ToGbk(joinText(std::initializer_list<std::string_view>{
     "Vellox 由 Brightmoor 制作",
     "",
     "项目主页: https://www.vellox.example/",
@@ -68,7 +51,7 @@ const Text aboutText = utf8ToGbk(joinLines({
     "联系邮箱: support@vellox.example",
     "",
     "2016-08-05",
-}));
+}, "\r\n"));
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // text, and applying them (at start-up and on 按钮_默认).
 #pragma once
 
-#include "app/program_state.h"
-#include "app/window.h"
+#include "state/program_state.h"
+#include "window/window.h"
 #include "text/text.h"
 
 namespace vellox {

@@ -6,8 +6,8 @@
 // column titles and the filter-column picker.
 #pragma once
 
-#include "app/program_state.h"
-#include "app/window.h"
+#include "state/program_state.h"
+#include "window/window.h"
 
 namespace vellox {
 

@@ -53,14 +53,13 @@ const RegionRow kRegionRows[] = {
 };
 
 Text buildRegionTable() {
-  std::string utf8;
+  std::vector<std::string> rows;
   for (const RegionRow& row : kRegionRows) {
     for (const std::string_view city : row.cities) {
-      if (!utf8.empty()) utf8 += "\r\n";
-      utf8.append(row.province).append(":").append(city);
+      rows.push_back(std::string(row.province).append(":").append(city));
     }
   }
-  return utf8ToGbk(utf8);
+  return utf8ToGbk(joinText(rows, "\r\n"));
 }
 
 }  // namespace

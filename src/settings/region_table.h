@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/program_state.h"
-#include "app/window.h"
+#include "state/program_state.h"
+#include "window/window.h"
 
 namespace vellox {
 

@@ -81,6 +81,20 @@ Text removeBlanks(std::string_view text);
 // empty piece, and the empty text yields no pieces. An empty delimiter yields the whole text.
 std::vector<Text> splitText(std::string_view text, std::string_view delimiter);
 
+// The pieces joined with `separator` between consecutive ones (no separator after the last).
+// Works on any range of texts or views, e.g. joinText(lines, "\r\n").
+template <typename Range>
+Text joinText(const Range& pieces, std::string_view separator) {
+  Text out;
+  bool first = true;
+  for (const auto& piece : pieces) {
+    if (!first) out.append(separator);
+    out.append(std::string_view(piece));
+    first = false;
+  }
+  return out;
+}
+
 // Integer value of the leading digits of `text` (an optional sign first; full-width digits
 // count as digits). Anything else reads as 0. Values beyond 32 bits saturate.
 int32_t textToInt(std::string_view text);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_window.h"
+#include "window/memory_window.h"
 #include "app/program.h"
 
 namespace vellox::fakes {

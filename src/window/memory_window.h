@@ -11,8 +11,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/window.h"
-#include "app/window_layout.h"
+#include "window/window.h"
+#include "window/window_layout.h"
 
 namespace vellox {
 
@@ -80,6 +80,9 @@ class MemoryWindow final : public Window {
   void userTypes(Control control, const Text& text);
   // Picking an item from a combo box's list.
   void userSelects(Control combo, int position);
+  // The user closes the window: the program's close reaction runs, then the window is closed.
+  void userCloses();
+  bool closed();
   // The timer fires once.
   void timerFires(Control timer);
   void setClientWidth(int width);
@@ -115,6 +118,21 @@ class MemoryWindow final : public Window {
   };
 
   ControlState& state(Control control) { return controls_[static_cast<std::size_t>(control)]; }
+  // Runs `f` under the window's lock and returns its result.
+  template <typename F>
+  decltype(auto) locked(F&& f) {
+    const std::lock_guard lock(mutex_);
+    return f();
+  }
+  // One member of a control's state, read or written under the lock.
+  template <typename T>
+  T get(Control control, T ControlState::*member) {
+    return locked([&] { return state(control).*member; });
+  }
+  template <typename T>
+  void put(Control control, T ControlState::*member, T value) {
+    locked([&] { state(control).*member = value; });
+  }
   void textChanged(Control control);
 
   std::recursive_mutex mutex_;
@@ -128,6 +146,7 @@ class MemoryWindow final : public Window {
   std::deque<std::optional<Text>> dialogAnswers_;
   std::vector<FileDialogRequest> dialogRequests_;
   int processEventsCalls_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace vellox

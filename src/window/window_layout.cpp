@@ -1,8 +1,10 @@
-#include "app/window_layout.h"
+#include "window/window_layout.h"
 
 #include <cstddef>
 
 namespace vellox {
+
+const std::array<std::string_view, 3> kTabCaptions = {"检索结果", "参数配置*慎改", "About"};
 namespace {
 
 using C = Control;

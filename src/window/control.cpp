@@ -1,4 +1,4 @@
-#include "app/control.h"
+#include "window/control.h"
 
 #include <array>
 

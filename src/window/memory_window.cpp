@@ -1,10 +1,22 @@
-#include "app/memory_window.h"
+#include "window/memory_window.h"
 
 #include "text/codepage.h"
 
 namespace vellox {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+namespace {
+
+// The element at a 0-based position, or nullptr when the position is outside the list.
+template <typename T>
+T* elementAt(std::vector<T>& list, int position) {
+  return position >= 0 && position < static_cast<int>(list.size())
+             ? &list[static_cast<std::size_t>(position)]
+             : nullptr;
+}
+
+}  // namespace
 
 MemoryWindow::MemoryWindow() : caption_(utf8ToGbk(kFormCaption)), controls_(kControlCount) {
   for (const ControlLayout& entry : windowLayout()) {
@@ -26,13 +38,11 @@ void MemoryWindow::setEvents(WindowEvents* events) {
 }
 
 Text MemoryWindow::caption() {
-  const Lock lock(mutex_);
-  return caption_;
+  return locked([&] { return caption_; });
 }
 
 void MemoryWindow::setCaption(const Text& caption) {
-  const Lock lock(mutex_);
-  caption_ = caption;
+  locked([&] { caption_ = caption; });
 }
 
 Text MemoryWindow::text(Control control) {
@@ -57,84 +67,54 @@ void MemoryWindow::textChanged(Control control) {
   }
 }
 
-bool MemoryWindow::ticked(Control control) {
-  const Lock lock(mutex_);
-  return state(control).ticked;
-}
+bool MemoryWindow::ticked(Control control) { return get(control, &ControlState::ticked); }
 
 void MemoryWindow::setTicked(Control control, bool ticked) {
-  const Lock lock(mutex_);
-  state(control).ticked = ticked;
+  put(control, &ControlState::ticked, ticked);
 }
 
-bool MemoryWindow::enabled(Control control) {
-  const Lock lock(mutex_);
-  return state(control).enabled;
-}
+bool MemoryWindow::enabled(Control control) { return get(control, &ControlState::enabled); }
 
 void MemoryWindow::setEnabled(Control control, bool enabled) {
-  const Lock lock(mutex_);
-  state(control).enabled = enabled;
+  put(control, &ControlState::enabled, enabled);
 }
 
-bool MemoryWindow::visible(Control control) {
-  const Lock lock(mutex_);
-  return state(control).visible;
-}
+bool MemoryWindow::visible(Control control) { return get(control, &ControlState::visible); }
 
 void MemoryWindow::setVisible(Control control, bool visible) {
-  const Lock lock(mutex_);
-  state(control).visible = visible;
+  put(control, &ControlState::visible, visible);
 }
 
-int MemoryWindow::currentTab(Control control) {
-  const Lock lock(mutex_);
-  return state(control).currentTab;
-}
+int MemoryWindow::currentTab(Control control) { return get(control, &ControlState::currentTab); }
 
 void MemoryWindow::setCurrentTab(Control control, int page) {
-  const Lock lock(mutex_);
-  state(control).currentTab = page;
+  put(control, &ControlState::currentTab, page);
 }
 
-int MemoryWindow::left(Control control) {
-  const Lock lock(mutex_);
-  return state(control).left;
-}
+int MemoryWindow::left(Control control) { return get(control, &ControlState::left); }
 
 void MemoryWindow::setLeft(Control control, int left) {
-  const Lock lock(mutex_);
-  state(control).left = left;
+  put(control, &ControlState::left, left);
 }
 
-int MemoryWindow::width(Control control) {
-  const Lock lock(mutex_);
-  return state(control).width;
-}
+int MemoryWindow::width(Control control) { return get(control, &ControlState::width); }
 
 void MemoryWindow::setWidth(Control control, int width) {
-  const Lock lock(mutex_);
-  state(control).width = width;
+  put(control, &ControlState::width, width);
 }
 
 int MemoryWindow::clientWidth() {
-  const Lock lock(mutex_);
-  return clientWidth_;
+  return locked([&] { return clientWidth_; });
 }
 
 void MemoryWindow::setClientWidth(int width) {
-  const Lock lock(mutex_);
-  clientWidth_ = width;
+  locked([&] { clientWidth_ = width; });
 }
 
-int MemoryWindow::timerPeriod(Control timer) {
-  const Lock lock(mutex_);
-  return state(timer).timerPeriod;
-}
+int MemoryWindow::timerPeriod(Control timer) { return get(timer, &ControlState::timerPeriod); }
 
 void MemoryWindow::setTimerPeriod(Control timer, int milliseconds) {
-  const Lock lock(mutex_);
-  state(timer).timerPeriod = milliseconds;
+  put(timer, &ControlState::timerPeriod, milliseconds);
 }
 
 void MemoryWindow::clearItems(Control combo) {
@@ -154,19 +134,17 @@ int MemoryWindow::itemCount(Control combo) {
 }
 
 Text MemoryWindow::itemText(Control combo, int position) {
-  const Lock lock(mutex_);
-  const auto& items = state(combo).items;
-  return position >= 0 && position < static_cast<int>(items.size())
-             ? items[static_cast<std::size_t>(position)].first
-             : Text();
+  return locked([&] {
+    const auto* item = elementAt(state(combo).items, position);
+    return item ? item->first : Text();
+  });
 }
 
 int32_t MemoryWindow::itemValue(Control combo, int position) {
-  const Lock lock(mutex_);
-  const auto& items = state(combo).items;
-  return position >= 0 && position < static_cast<int>(items.size())
-             ? items[static_cast<std::size_t>(position)].second
-             : 0;
+  return locked([&] {
+    const auto* item = elementAt(state(combo).items, position);
+    return item ? item->second : 0;
+  });
 }
 
 int MemoryWindow::selectedItem(Control combo) {
@@ -175,9 +153,10 @@ int MemoryWindow::selectedItem(Control combo) {
 }
 
 void MemoryWindow::selectItem(Control combo, int position) {
-  const Lock lock(mutex_);
-  ControlState& s = state(combo);
-  s.selected = position >= 0 && position < static_cast<int>(s.items.size()) ? position : -1;
+  locked([&] {
+    ControlState& s = state(combo);
+    s.selected = elementAt(s.items, position) ? position : -1;
+  });
 }
 
 TreeNode MemoryWindow::appendTreeNode(Control tree, TreeNode parent, const Text& text) {
@@ -192,19 +171,16 @@ void MemoryWindow::clearTree(Control tree) {
 }
 
 Text MemoryWindow::statusPanel(Control statusBar, int panel) {
-  const Lock lock(mutex_);
-  const auto& panels = state(statusBar).panels;
-  return panel >= 0 && panel < static_cast<int>(panels.size())
-             ? panels[static_cast<std::size_t>(panel)]
-             : Text();
+  return locked([&] {
+    const Text* text = elementAt(state(statusBar).panels, panel);
+    return text ? *text : Text();
+  });
 }
 
 void MemoryWindow::setStatusPanel(Control statusBar, int panel, const Text& text) {
-  const Lock lock(mutex_);
-  auto& panels = state(statusBar).panels;
-  if (panel >= 0 && panel < static_cast<int>(panels.size())) {
-    panels[static_cast<std::size_t>(panel)] = text;
-  }
+  locked([&] {
+    if (Text* slot = elementAt(state(statusBar).panels, panel)) *slot = text;
+  });
 }
 
 MessageAnswer MemoryWindow::messageBox(const Text& text, const Text& title,
@@ -264,6 +240,16 @@ void MemoryWindow::userSelects(Control combo, int position) {
   const Lock lock(mutex_);
   selectItem(combo, position);
   if (events_) events_->onItemSelected(combo);
+}
+
+void MemoryWindow::userCloses() {
+  const Lock lock(mutex_);
+  if (events_) events_->onCloseRequested();
+  closed_ = true;
+}
+
+bool MemoryWindow::closed() {
+  return locked([&] { return closed_; });
 }
 
 void MemoryWindow::timerFires(Control timer) {

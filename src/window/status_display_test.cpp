@@ -1,10 +1,10 @@
-#include "app/status_display.h"
+#include "window/status_display.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "app/memory_window.h"
+#include "window/memory_window.h"
 
 namespace vellox {
 namespace {

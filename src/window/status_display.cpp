@@ -1,4 +1,4 @@
-#include "app/status_display.h"
+#include "window/status_display.h"
 
 #include <algorithm>
 #include <cmath>

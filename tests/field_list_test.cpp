@@ -8,15 +8,16 @@
 #include "app/testing/fakes.h"
 #include "settings/default_settings.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 
 namespace vellox {
-namespace {
+using namespace literals;
 
-Text g(const std::string& utf8) { return utf8ToGbk(utf8); }
+namespace {
 
 Text lines(std::initializer_list<std::string> items) {
   Text out;
-  for (const std::string& item : items) out += g(item) + "\r\n";
+  for (const std::string& item : items) out += utf8ToGbk(item) + "\r\n";
   return out;
 }
 
@@ -50,7 +51,7 @@ TEST(FieldList, LinesAndMarkers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fakes::MemoryProgram p;
-    p.window.userTypes(Control::编辑框_JSON_子路径, g(c.fieldList));
+    p.window.userTypes(Control::编辑框_JSON_子路径, utf8ToGbk(c.fieldList));
     EXPECT_EQ(p.window.text(Control::编辑框_JSON_子路径1), c.paths);
     EXPECT_EQ(p.window.text(Control::编辑框_JSON_titleNAME), c.titles);
     EXPECT_EQ(p.window.text(Control::标签_json_name_search), "json_name_search{" + intToText(c.collected) + "}");
@@ -65,22 +66,22 @@ TEST(FieldList, DefaultListYieldsSixFields) {
                    "searchResultfoUserName", "searchResultfoText", "searchResultfoTp"}));
   EXPECT_EQ(p.window.text(Control::编辑框_JSON_titleNAME), lines({"名称", "地区", "地址", "姓名", "联系", "业务"}));
   EXPECT_EQ(p.window.text(Control::标签_json_name_search), "json_name_search{6}");
-  EXPECT_EQ(pickerItems(p.window), (std::vector<Text>{g("不过滤"), g("名称"), g("地区"), g("地址"),
-                                                      g("姓名"), g("联系"), g("业务")}));
+  EXPECT_EQ(pickerItems(p.window), (std::vector<Text>{"不过滤"_gbk, "名称"_gbk, "地区"_gbk, "地址"_gbk,
+                                                      "姓名"_gbk, "联系"_gbk, "业务"_gbk}));
   EXPECT_EQ(splitText(kDefaultFieldList, "\r\n").size(), 47u) << "line 21 keeps its LF inside";
 }
 
 TEST(FieldList, ColumnTitlesAndPicker) {
   fakes::MemoryProgram p;
   MemoryWindow& w = p.window;
-  w.userTypes(Control::编辑框_JSON_titleNAME, g("名 称\r\n\r\n地　址"));
+  w.userTypes(Control::编辑框_JSON_titleNAME, "名 称\r\n\r\n地　址"_gbk);
   auto titles = p.state().g_columnTitles.snapshot();
   ASSERT_EQ(titles->size(), 99u);
-  EXPECT_EQ((*titles)[0], g("名称")) << "blanks removed";
+  EXPECT_EQ((*titles)[0], "名称"_gbk) << "blanks removed";
   EXPECT_EQ((*titles)[1], "") << "an empty line keeps its slot";
-  EXPECT_EQ((*titles)[2], g("地址"));
+  EXPECT_EQ((*titles)[2], "地址"_gbk);
   EXPECT_EQ((*titles)[3], "");
-  EXPECT_EQ(pickerItems(w), (std::vector<Text>{g("不过滤"), g("名称"), "", g("地址")}));
+  EXPECT_EQ(pickerItems(w), (std::vector<Text>{"不过滤"_gbk, "名称"_gbk, "", "地址"_gbk}));
 
   Text many;
   for (int i = 1; i <= 120; ++i) many += "t" + std::to_string(i) + "\r\n";

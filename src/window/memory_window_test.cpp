@@ -1,4 +1,4 @@
-#include "app/memory_window.h"
+#include "window/memory_window.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,16 @@ class RecordingEvents final : public WindowEvents {
   void onTextChanged(Control c) override {
     changed.push_back(c);
     lastSeenText = window_.text(c);
+    seenTexts.push_back(lastSeenText);
   }
   void onItemSelected(Control c) override { selected.push_back(c); }
   void onTimerTick(Control) override { ++ticks; }
+  void onCloseRequested() override { ++closeRequests; }
 
-  int created = 0, ticks = 0;
+  int created = 0, ticks = 0, closeRequests = 0;
   std::vector<Control> clicked, changed, selected;
   Text lastSeenText;
+  std::vector<Text> seenTexts;
 
  private:
   Window& window_;
@@ -112,7 +115,6 @@ TEST(MemoryWindow, CallsFromSeveralThreadsAreSerialised) {
   w.setEvents(&events);
   constexpr int kThreads = 4, kNodes = 250;
   std::vector<std::thread> threads;
-  std::atomic<int> sawOwnText{0};
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kNodes; ++i) {
@@ -122,7 +124,6 @@ TEST(MemoryWindow, CallsFromSeveralThreadsAreSerialised) {
       // Setting a text from a worker: when the call returns, the text is there.
       const Text mine = "worker " + std::to_string(t);
       w.setText(Control::编辑框_名称, mine);
-      if (!w.text(Control::编辑框_名称).empty()) ++sawOwnText;
     });
   }
   for (std::thread& t : threads) t.join();
@@ -132,7 +133,21 @@ TEST(MemoryWindow, CallsFromSeveralThreadsAreSerialised) {
   for (const auto& n : nodes) ids.insert(n.node);
   EXPECT_EQ(ids.size(), nodes.size()) << "every node has its own id";
   EXPECT_EQ(events.changed.size(), static_cast<std::size_t>(kThreads));
-  EXPECT_EQ(sawOwnText, kThreads);
+  // Each worker's reaction saw that worker's own text, not another's written in between.
+  const std::set<Text> seen(events.seenTexts.begin(), events.seenTexts.end());
+  std::set<Text> written;
+  for (int t = 0; t < kThreads; ++t) written.insert("worker " + std::to_string(t));
+  EXPECT_EQ(seen, written);
+}
+
+TEST(MemoryWindow, ClosingAsksTheProgramFirst) {
+  MemoryWindow w;
+  RecordingEvents events(w);
+  w.setEvents(&events);
+  EXPECT_FALSE(w.closed());
+  w.userCloses();
+  EXPECT_EQ(events.closeRequests, 1);
+  EXPECT_TRUE(w.closed());
 }
 
 }  // namespace

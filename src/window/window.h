@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/control.h"
+#include "window/control.h"
 #include "text/text.h"
 
 namespace vellox {
@@ -44,6 +44,9 @@ class WindowEvents {
   virtual void onTextChanged(Control control) = 0;
   virtual void onItemSelected(Control control) = 0;
   virtual void onTimerTick(Control timer) = 0;
+  // The user asks to close the window. The window closes after this returns, unless the
+  // reaction has ended the process.
+  virtual void onCloseRequested() = 0;
 };
 
 class Window {

@@ -1,8 +1,8 @@
 // The status bar and the progress line that follow a collection run.
 #pragma once
 
-#include "app/program_state.h"
-#include "app/window.h"
+#include "state/program_state.h"
+#include "window/window.h"
 
 namespace vellox {
 

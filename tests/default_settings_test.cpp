@@ -6,11 +6,12 @@
 
 #include "app/testing/fakes.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 
 namespace vellox {
-namespace {
+using namespace literals;
 
-Text g(const std::string& utf8) { return utf8ToGbk(utf8); }
+namespace {
 
 // The state of the settings controls that the defaults fix.
 void expectDefaults(MemoryWindow& w, const ProgramState& state) {
@@ -21,20 +22,20 @@ void expectDefaults(MemoryWindow& w, const ProgramState& state) {
   EXPECT_EQ(w.text(Control::编辑框_JSON_titleNAME), kDefaultColumnTitles);
   EXPECT_EQ(w.itemCount(Control::组合框_正则过滤), 7);
   EXPECT_EQ(w.selectedItem(Control::组合框_正则过滤), 0);
-  EXPECT_EQ(w.text(Control::组合框_正则过滤), g("不过滤"));
+  EXPECT_EQ(w.text(Control::组合框_正则过滤), "不过滤"_gbk);
   EXPECT_EQ(w.text(Control::编辑框_过滤条件), "([\\d+\\-]+)");
   EXPECT_TRUE(w.ticked(Control::选择框_展示名称));
   EXPECT_FALSE(w.ticked(Control::选择框_跳过空白项目));
   EXPECT_EQ(w.text(Control::编辑框_About), kAboutText);
-  EXPECT_EQ((*state.g_columnTitles.snapshot())[5], g("业务"));
+  EXPECT_EQ((*state.g_columnTitles.snapshot())[5], "业务"_gbk);
 }
 
 TEST(DefaultSettings, StartupAppliesThemThenRegionsThenCaption) {
   fakes::MemoryProgram p;
   p.started();
   expectDefaults(p.window, p.state());
-  EXPECT_EQ(p.window.text(Control::组合框_地区), g("所有地区"));
-  EXPECT_EQ(p.window.text(Control::组合框_地区1), g("所有地区"));
+  EXPECT_EQ(p.window.text(Control::组合框_地区), "所有地区"_gbk);
+  EXPECT_EQ(p.window.text(Control::组合框_地区1), "所有地区"_gbk);
   EXPECT_EQ(p.window.caption(), "Vellox_1.32");
   EXPECT_EQ(p.window.text(Control::标签_json_name_search), "json_name_search{6}");
 }
@@ -44,7 +45,7 @@ TEST(DefaultSettings, ButtonRestoresThem) {
   p.started();
   MemoryWindow& w = p.window;
   w.userTypes(Control::编辑框_JSON_子路径, "a#--b");
-  w.userTypes(Control::编辑框_JSON_titleNAME, g("甲\r\n乙"));
+  w.userTypes(Control::编辑框_JSON_titleNAME, "甲\r\n乙"_gbk);
   w.userSelects(Control::组合框_正则过滤, 2);
   w.userTypes(Control::编辑框_过滤条件, "x");
   w.userClicks(Control::选择框_展示名称);
@@ -68,9 +69,9 @@ TEST(DefaultSettings, AboutTextCannotBeChanged) {
 
 TEST(DefaultSettings, BuiltInTexts) {
   EXPECT_EQ(splitText(kDefaultFieldList, "\r\n").size(), 47u);
-  EXPECT_EQ(splitText(kDefaultFieldList, "\r\n")[20], g("searchResultfoLatitude--\n纬度"));
+  EXPECT_EQ(splitText(kDefaultFieldList, "\r\n")[20], "searchResultfoLatitude--\n纬度"_gbk);
   EXPECT_EQ(kDefaultFilterPattern.size(), 10u);
-  EXPECT_EQ(kDefaultColumnTitles, g("名称\r\n地区\r\n地址\r\n姓名\r\n联系\r\n业务"));
+  EXPECT_EQ(kDefaultColumnTitles, "名称\r\n地区\r\n地址\r\n姓名\r\n联系\r\n业务"_gbk);
 }
 
 }  // namespace

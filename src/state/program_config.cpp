@@ -1,4 +1,4 @@
-#include "app/program_config.h"
+#include "state/program_config.h"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/control.h"
+#include "window/control.h"
 
 namespace vellox {
 
@@ -60,8 +60,9 @@ inline constexpr int kClientWidth = 555;
 inline constexpr int kClientHeight = 612;
 inline constexpr std::string_view kFormCaption = "Vellox";
 
-inline constexpr std::array<std::string_view, 3> kTabCaptions = {"检索结果", "参数配置*慎改",
-                                                                 "About"};
+// Captions of the three pages of 高级选择夹1 (UTF-8; defined in the .cpp so that no narrow Chinese
+// literal sits in a header that Qt code includes).
+extern const std::array<std::string_view, 3> kTabCaptions;
 
 struct StatusPanelLayout {
   int width;  // -1: the rest of the bar
