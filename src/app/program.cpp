@@ -5,6 +5,7 @@
 
 #include "window/status_display.h"
 #include "window/window_layout.h"
+#include "collect/run_control.h"
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
@@ -58,8 +59,38 @@ void Program::startupSequence() {
   // The update notice comes last, once it exists.
 }
 
+void Program::setPageObserver(std::function<void(const RunCounters&)> observer) {
+  pageObserver_ = std::move(observer);
+}
+
+void Program::startRun(CollectState request) {
+  // The buttons are disabled here, before the worker exists, and the flag covers a click that
+  // was already queued: a second worker never runs on the same results.
+  if (runActive_.exchange(true)) return;
+  const RunButtons before = holdRunButtons(window_);
+  state_->g_collectState = request;
+  startWorker([this, before] {
+    struct Release {
+      std::atomic<bool>& flag;
+      ~Release() { flag = false; }
+    } release{runActive_};
+    RunContext run{window_, *state_, services_.http, config_, pageObserver_};
+    runCollection(run, before);
+  });
+}
+
 void Program::onClicked(Control control) {
-  if (control == Control::按钮_默认) applyDefaultSettings(window_);
+  switch (control) {
+    case Control::按钮_采集: startRun(kCollectStartRequested); break;
+    case Control::按钮_继续: startRun(kCollectContinueRequested); break;
+    case Control::按钮_暂停: state_->g_collectState = kCollectPauseRequested; break;
+    case Control::选择框_静默采集: applySilentMode(window_, *state_); break;
+    case Control::单选框_正则座机:
+    case Control::单选框_正则手机:
+    case Control::单选框_正则通用: applyFilterPreset(window_, control); break;
+    case Control::按钮_默认: applyDefaultSettings(window_); break;
+    default: break;
+  }
 }
 
 void Program::onTextChanged(Control control) {

@@ -61,15 +61,24 @@ class Program final : public WindowEvents {
   // with the version, the update notice.
   void startupSequence();
 
+  // Called on the collection worker after each page (for front ends that show their own
+  // progress); set before the first run.
+  void setPageObserver(std::function<void(const RunCounters&)> observer);
+
  private:
   void initGlobals();
   void releaseGlobals();
+  // 按钮_采集 and 按钮_继续: hand the run to a new collection worker with `request` set.
+  void startRun(CollectState request);
 
   Window& window_;
   PlatformServices services_;
   ProgramConfig config_;
   std::unique_ptr<ProgramState> state_;
 
+  std::function<void(const RunCounters&)> pageObserver_;
+  // True from a run button's click until its worker ends: one collection worker at a time.
+  std::atomic<bool> runActive_{false};
   std::atomic<int> activeWorkers_{0};
   std::mutex workersMutex_;
   std::condition_variable workersDone_;

@@ -42,7 +42,7 @@ constexpr const char* kFieldLines[] = {
 // Converted once, before main; the public references below refer to these.
 const Text defaultFieldList = utf8ToGbk(joinText(kFieldLines, "\r\n"));
 const Text defaultColumnTitles = utf8ToGbk(joinText(std::initializer_list<std::string_view>{"名称", "地区", "地址", "姓名", "联系", "业务"}, "\r\n"));
-const Text defaultFilterPattern = utf8ToGbk("([\\d+\\-]+)");
+const Text defaultFilterPattern(kDigitsPattern);
 const Text aboutText = utf8ToGbk(joinText(std::initializer_list<std::string_view>{
     "Vellox 由 Brightmoor 制作",
     "",
@@ -75,6 +75,15 @@ void applyDefaultSettings(Window& window) {
 
 void keepAboutText(Window& window) {
   if (window.text(Control::编辑框_About) != kAboutText) window.setText(Control::编辑框_About, kAboutText);
+}
+
+void applyFilterPreset(Window& window, Control preset) {
+  switch (preset) {
+    case Control::单选框_正则座机: window.setText(Control::编辑框_过滤条件, Text(kLandlinePattern)); break;
+    case Control::单选框_正则手机: window.setText(Control::编辑框_过滤条件, Text(kMobilePattern)); break;
+    case Control::单选框_正则通用: window.setText(Control::编辑框_过滤条件, Text(kDigitsPattern)); break;
+    default: break;
+  }
 }
 
 }  // namespace vellox

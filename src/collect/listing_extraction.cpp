@@ -1,0 +1,141 @@
+#include "collect/listing_extraction.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "json/json_document.h"
+#include "window/status_display.h"
+
+namespace vellox {
+namespace {
+
+constexpr std::string_view kDefaultSeparator = "\\";
+
+// A cell as written into the CSV text: enclosed in double quotes, inner quotes doubled, when it
+// holds a line break or a quote; as it is otherwise.
+void appendCsvCell(Text& csv, std::string_view cell) {
+  if (cell.find_first_of("\r\n\"") == std::string_view::npos) {
+    csv.append(cell);
+    return;
+  }
+  csv.push_back('"');
+  for (const char c : cell) {
+    if (c == '"') csv.push_back('"');
+    csv.push_back(c);
+  }
+  csv.push_back('"');
+}
+
+// "," never occurs inside a double-byte character (trail bytes start at 0x40), so a plain byte
+// replacement is exact here.
+Text replaceCommas(std::string_view text, char with) {
+  Text out(text);
+  std::replace(out.begin(), out.end(), ',', with);
+  return out;
+}
+
+// The title of working field k (1-based); a field beyond the last title slot has an empty one.
+const Text& columnTitle(const std::vector<Text>& titles, std::size_t k) {
+  static const Text kNone;
+  return k >= 1 && k <= titles.size() ? titles[k - 1] : kNone;
+}
+
+// The item value of the filter picker's selected item; 0 (no filter) when nothing is selected.
+int32_t filterColumn(Window& window) {
+  const int selected = window.selectedItem(Control::组合框_正则过滤);
+  return selected < 0 ? 0 : window.itemValue(Control::组合框_正则过滤, selected);
+}
+
+Text joinMatches(const RegexMatcher& matcher, const Text& separator) {
+  const std::string_view sep = separator.empty() ? kDefaultSeparator : std::string_view(separator);
+  Text joined;
+  const int32_t count = matcher.MatchCount();
+  for (int32_t i = 1; i <= count; ++i) {
+    joined += matcher.MatchText(i);
+    if (i < count) joined.append(sep);
+  }
+  return joined;
+}
+
+}  // namespace
+
+Text filterValue(const Text& value, const Text& pattern, const Text& separator) {
+  RegexMatcher matcher;
+  matcher.Create(pattern);
+  matcher.Execute(value);
+  return joinMatches(matcher, separator);
+}
+
+Text ValueFilter::operator()(const Text& value, const Text& pattern, const Text& separator) {
+  // A compiled pattern holds no state between searches, so reusing it gives what a fresh one
+  // would; only a changed pattern text needs compiling again.
+  if (!created_ || pattern != pattern_) {
+    matcher_.Create(pattern);
+    pattern_ = pattern;
+    created_ = true;
+  }
+  matcher_.Execute(value);
+  return joinMatches(matcher_, separator);
+}
+
+TreeNode insertTreeNode(Window& window, TreeNode parent, const Text& text) {
+  return window.appendTreeNode(Control::树型框_JSON_search, parent, text);
+}
+
+void writeCsvHeader(ProgramState& state) {
+  const auto titles = state.g_columnTitles.snapshot();
+  const std::size_t fields = state.g_fieldPaths.size();
+  for (std::size_t j = 1; j <= fields; ++j) {
+    const Text& title = columnTitle(*titles, j);
+    const Text& cell = removeBlanks(title).empty() ? state.g_fieldPaths[j - 1] : title;
+    appendCsvCell(state.g_csvText, replaceCommas(cell, '\\'));
+    if (j < fields) state.g_csvText += ',';
+  }
+}
+
+void extractListings(Window& window, ProgramState& state, const Text& page, bool showName,
+                     bool skipBlank, ValueFilter& filter) {
+  auto document = std::make_unique<JsonDocument>();
+  document->Load(page);
+  const int32_t listings = document->GetMemberCount("searchResultInfo");
+  const std::size_t fields = state.g_fieldPaths.size();
+  for (int32_t i = 1; i <= listings; ++i) {
+    const int32_t number = ++state.g_listingCount;
+    const Text prefix = "searchResultInfo.[" + intToText(i) + "].";
+
+    Text title;
+    for (std::size_t t = 0; t < state.g_titleColumns.size(); ++t) {
+      if (t > 0) title += ' ';
+      const auto column = static_cast<std::size_t>(state.g_titleColumns[t]);
+      title += document->GetText(prefix + state.g_fieldPaths[column - 1]);
+    }
+
+    state.g_csvText += "\r\n";
+    const TreeNode node = insertTreeNode(window, kNoTreeNode, "{" + intToText(number) + "} " + title);
+
+    // The titles are read as one snapshot per listing: the settings tab may replace them while
+    // the run goes on, and all children of a listing then carry titles of the same moment.
+    const auto titles = state.g_columnTitles.snapshot();
+    for (std::size_t k = 1; k <= fields; ++k) {
+      Text value = document->GetText(prefix + state.g_fieldPaths[k - 1]);
+      if (filterColumn(window) == static_cast<int32_t>(k)) {
+        const Text pattern = removeBlanks(window.text(Control::编辑框_过滤条件));
+        // An empty pattern would match the empty text at every position and turn the value into
+        // a row of separators; it means "no filter" instead.
+        if (!pattern.empty()) value = filter(value, pattern, Text(kDefaultSeparator));
+      }
+      appendCsvCell(state.g_csvText, replaceCommas(value, '.'));
+      if (k < fields) state.g_csvText += ',';
+
+      if (state.g_compactMode == 0) {
+        if (skipBlank && removeBlanks(value).empty()) continue;
+        if (showName) value = columnTitle(*titles, k) + ":" + value;
+        insertTreeNode(window, node, value);
+      }
+    }
+    updateProgressBar(window,
+                      static_cast<float>(state.g_listingCount / (state.g_pageTarget * 40.0)));
+  }
+}
+
+}  // namespace vellox
