@@ -268,6 +268,11 @@ int runCli(int argc, const char* const* argv, CliStreams io) {
   collect->add_option("--tree", collectOptions.treePath,
                       "also write the result tree: one line per node, children indented by a tab");
 
+  if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "search" &&
+      std::string_view(argv[1]) != "collect") {
+    io.err << "vellox-cli: unknown command " << argv[1] << " (commands: search, collect)\n";
+    return kExitBadUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
