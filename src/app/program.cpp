@@ -9,6 +9,7 @@
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
+#include "update/update_notice.h"
 #include "text/codepage.h"
 
 namespace vellox {
@@ -56,7 +57,7 @@ void Program::startupSequence() {
   applyDefaultSettings(window_);
   fillProvincePicker(window_, *state_);
   window_.setCaption(utf8ToGbk(kFormCaption) + "_" + programVersionText());
-  // The update notice comes last, once it exists.
+  offerUpdate(window_, services_.http, services_.launcher, config_);
 }
 
 void Program::setPageObserver(std::function<void(const RunCounters&)> observer) {

@@ -49,6 +49,8 @@ Text percentDecodeUtf8(std::string_view text) {
     const int hi = hexValue(static_cast<unsigned char>(text[i + 1]));
     const int lo = hexValue(static_cast<unsigned char>(text[i + 2]));
     if (hi < 0 || lo < 0) {
+      // Not an escape: a stray percent sign is kept as written and decoding goes on, so the
+      // user still sees the whole address rather than one cut short at a typo.
       bytes.push_back('%');
       continue;
     }

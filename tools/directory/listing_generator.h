@@ -18,6 +18,11 @@ struct GeneratorOptions {
   std::optional<int32_t> total;
   // Version number announced by the update notice ("1.32" announces no update).
   std::string noticeVersion = "1.32";
+  // Notes of the update notice (UTF-8); a few lines about the announced version when not set.
+  std::optional<std::string> noticeNotes;
+  // Download address of the update notice, written as given; when not set, a percent-encoded
+  // address on this service (which answers it with a short text).
+  std::optional<std::string> noticeAddress;
 };
 
 // The search as the service understands it (texts in UTF-8).

@@ -1,7 +1,7 @@
 // vellox-directory: the substitute directory service as a program.
 //
 //   vellox-directory [--port 8168] [--total N] [--latency-ms N] [--charset utf-8|gbk]
-//                    [--notice-version V]
+//                    [--notice-version V] [--notice-notes TEXT] [--notice-address URL]
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -15,7 +15,8 @@ namespace {
 int usage(const char* message) {
   std::cerr << "vellox-directory: " << message << "\n"
             << "usage: vellox-directory [--port 8168] [--total N] [--latency-ms N]"
-               " [--charset utf-8|gbk] [--notice-version V]\n";
+               " [--charset utf-8|gbk] [--notice-version V] [--notice-notes TEXT]"
+               " [--notice-address URL]\n";
   return 2;
 }
 
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
       options.charset = !std::strcmp(value, "gbk") ? Charset::kGbk : Charset::kUtf8;
     } else if (flag == "--notice-version") {
       options.generator.noticeVersion = value;
+    } else if (flag == "--notice-notes") {
+      options.generator.noticeNotes = value;
+    } else if (flag == "--notice-address") {
+      options.generator.noticeAddress = value;
     } else {
       return usage(("bad option " + flag + " " + value).c_str());
     }
