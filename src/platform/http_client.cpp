@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "text/codepage.h"
 
@@ -58,14 +60,49 @@ bool namesUtf8(const char* contentType) {
 
 }  // namespace
 
+
+// Idle handles kept for the next requests: a handle keeps its connection open, so the pages of a
+// run travel over one connection instead of one each.
+struct CurlHttpClient::HandlePool {
+  std::mutex mutex;
+  std::vector<EasyHandle> idle;
+  static constexpr std::size_t kMaxIdle = 4;
+
+  EasyHandle take() {
+    {
+      const std::lock_guard lock(mutex);
+      if (!idle.empty()) {
+        EasyHandle handle = std::move(idle.back());
+        idle.pop_back();
+        curl_easy_reset(handle.get());
+        return handle;
+      }
+    }
+    return EasyHandle(curl_easy_init());
+  }
+
+  void give(EasyHandle handle) {
+    const std::lock_guard lock(mutex);
+    if (idle.size() < kMaxIdle) idle.push_back(std::move(handle));
+  }
+};
+
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
-CurlHttpClient::CurlHttpClient(Options options) : options_(options) {}
+CurlHttpClient::CurlHttpClient(Options options)
+    : options_(options), pool_(std::make_unique<HandlePool>()) {}
+
+CurlHttpClient::~CurlHttpClient() = default;
 
 Text CurlHttpClient::get(const std::string& url) {
   if (!curlReady()) return {};
-  const EasyHandle curl(curl_easy_init());
+  EasyHandle curl = pool_->take();
   if (!curl) return {};
+  struct GiveBack {
+    HandlePool& pool;
+    EasyHandle& handle;
+    ~GiveBack() { pool.give(std::move(handle)); }
+  } giveBack{*pool_, curl};
   Body body{{}, options_.maxBodyBytes};
   CURL* h = curl.get();
   const bool configured =

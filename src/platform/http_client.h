@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "text/text.h"
@@ -36,11 +37,14 @@ class CurlHttpClient final : public HttpClient {
 
   CurlHttpClient();
   explicit CurlHttpClient(Options options);
+  ~CurlHttpClient() override;
 
   Text get(const std::string& url) override;
 
  private:
+  struct HandlePool;
   Options options_;
+  std::unique_ptr<HandlePool> pool_;
 };
 
 }  // namespace vellox

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 
 namespace vellox {
@@ -108,51 +109,65 @@ void decodeGbk(std::string_view gbk, Sink sink) {
   }
 }
 
+// Decodes the character whose (non-ASCII) lead byte is at s[i] and moves i past it; kInvalid for
+// a maximal invalid subpart (the Unicode recommendation that browsers and Windows follow).
+char32_t decodeUtf8Char(std::string_view s, std::size_t& i) {
+  const std::size_t n = s.size();
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1, cp = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2, cp = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3, cp = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return kInvalid;
+  }
+  std::size_t j = 1;
+  for (; j <= need && i + j < n; ++j) {
+    const auto c = static_cast<unsigned char>(s[i + j]);
+    const bool ok = j == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
+    if (!ok) break;
+    cp = cp << 6 | (c & 0x3F);
+  }
+  i += j;  // the whole character, or the lead byte and the continuation bytes valid so far
+  return j == need + 1 ? cp : kInvalid;
+}
+
 // Calls `sink(codePoint)` for each character of the UTF-8 text, kInvalid for each maximal
-// invalid subpart (the Unicode recommendation that browsers and Windows follow).
+// invalid subpart.
 template <typename Sink>
 void decodeUtf8(std::string_view s, Sink sink) {
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n;) {
+  for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       sink(char32_t{b});
       ++i;
-      continue;
-    }
-    std::size_t need;
-    char32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1, cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2, cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3, cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
     } else {
-      sink(kInvalid);
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j <= need && i + j < n; ++j) {
-      const auto c = static_cast<unsigned char>(s[i + j]);
-      const bool ok = j == 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-      if (!ok) break;
-      cp = cp << 6 | (c & 0x3F);
-    }
-    if (j == need + 1) {
-      sink(cp);
-      i += j;
-    } else {
-      sink(kInvalid);
-      i += j;  // the lead byte and the continuation bytes that were valid so far
+      sink(decodeUtf8Char(s, i));
     }
   }
+}
+
+// End of the run of ASCII bytes that starts at `from`.
+std::size_t asciiRunEnd(std::string_view s, std::size_t from) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & kHighBits) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
 }
 
 // Appends the GBK bytes of `cp`; returns false (and appends "?") when GBK lacks it.
@@ -196,16 +211,30 @@ void appendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 Text utf8ToGbk(std::string_view utf8) {
-  if (isAscii(utf8)) return Text(utf8);
-  Text out;
-  out.reserve(utf8.size());
-  decodeUtf8(utf8, [&](char32_t cp) {
-    if (cp == kInvalid) {
-      out.push_back('?');
+  // Every answer page passes through here, so ASCII runs are copied whole and the result is
+  // written in place: a character never takes more bytes in GBK than in UTF-8 (two or three
+  // become two, four become "?", each invalid subpart becomes one "?").
+  const GbkTables& t = tables();
+  Text out(utf8.size(), '\0');
+  char* o = out.data();
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t run = asciiRunEnd(utf8, i);
+    std::memcpy(o, utf8.data() + i, run - i);
+    o += run - i;
+    i = run;
+    if (i == utf8.size()) break;
+    const char32_t cp = decodeUtf8Char(utf8, i);
+    const uint16_t code = cp < 0x10000 ? t.fromUnicode[cp] : 0;
+    if (code == 0) {
+      *o++ = '?';
+    } else if (code < 0x100) {
+      *o++ = static_cast<char>(code);
     } else {
-      appendGbk(out, cp);
+      *o++ = static_cast<char>(code >> 8);
+      *o++ = static_cast<char>(code & 0xFF);
     }
-  });
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 namespace vellox {
 namespace {
 
@@ -99,6 +103,28 @@ TEST(CodePage, EveryGbkCharacterRoundTrips) {
     }
   }
   EXPECT_GT(assigned, 21000) << "GBK assigns about 21,900 double-byte codes";
+}
+
+TEST(CodePage, LongTextsConvertAsTheirPiecesDo) {
+  // The conversion copies ASCII runs eight bytes at a time and writes in place; a text made of
+  // self-contained pieces (whole characters, and invalid bytes that absorb nothing after them)
+  // must convert to the pieces' conversions joined, wherever the pieces fall against the words.
+  const std::vector<std::string> pieces = {
+      "a", "0123456789abcdef", " ", "\r\n", "所", "有地区", "\xE3\x80\x80", "\xE2\x82\xAC",
+      "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3\xA9", "\xE4\xB8", "\xED\xA0\x80"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string utf8;
+    Text expected;
+    for (int i = static_cast<int>(random() % 40); i > 0; --i) {
+      const std::string& piece = pieces[random() % pieces.size()];
+      // A truncated sequence absorbs a following continuation byte; keep it before ASCII only.
+      const std::string unit = piece == "\xE4\xB8" ? piece + "z" : piece;
+      utf8 += unit;
+      expected += utf8ToGbk(unit);
+    }
+    ASSERT_EQ(utf8ToGbk(utf8), expected) << utf8;
+  }
 }
 
 }  // namespace
