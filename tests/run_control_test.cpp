@@ -236,5 +236,29 @@ TEST(RunControl, ASecondClickNeverStartsASecondWorker) {
   EXPECT_EQ(f.state().g_listingCount, 200);
 }
 
+TEST(RunControl, APauseWhileAPageIsFetchedAheadLosesNothing) {
+  // Pages are fetched one ahead of the extraction. Wherever the pause lands against that, the
+  // continue must bring the same results as a run without a pause, asking for no page twice.
+  RunFixture plain(400);
+  plain.runToEnd();
+
+  RunFixture f(400);
+  // The pause arrives as the page at 160 ends, while the page at 200 is already being fetched.
+  f.program->setPageObserver([&](const RunCounters& counters) {
+    if (counters.g_pageOffset == 160) f.window.userClicks(Control::按钮_暂停);
+  });
+  f.runToEnd();
+  EXPECT_EQ(f.state().g_listingCount, 200);
+  ASSERT_TRUE(f.window.enabled(Control::按钮_继续));
+  f.runToEnd(Control::按钮_继续);
+
+  std::vector<int> all;
+  for (int offset = 0; offset <= 400; offset += 40) all.push_back(offset);
+  EXPECT_EQ(f.http.offsets(), all);
+  EXPECT_EQ(f.state().g_csvText, plain.state().g_csvText);
+  EXPECT_EQ(f.window.treeNodes(Control::树型框_JSON_search).size(),
+            plain.window.treeNodes(Control::树型框_JSON_search).size());
+}
+
 }  // namespace
 }  // namespace vellox

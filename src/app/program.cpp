@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "window/status_display.h"
-#include "window/window_layout.h"
 #include "collect/run_control.h"
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
-#include "update/update_notice.h"
 #include "text/codepage.h"
+#include "update/update_notice.h"
+#include "window/status_display.h"
+#include "window/window_layout.h"
 
 namespace vellox {
 
@@ -75,7 +75,7 @@ void Program::startRun(CollectState request) {
       std::atomic<bool>& flag;
       ~Release() { flag = false; }
     } release{runActive_};
-    RunContext run{window_, *state_, services_.http, config_, pageObserver_};
+    RunContext run{window_, *state_, services_.http, config_, pageObserver_, &carriedPage_};
     runCollection(run, before);
   });
 }

@@ -9,12 +9,13 @@
 #include <memory>
 #include <mutex>
 
-#include "state/program_config.h"
-#include "state/program_state.h"
-#include "window/window.h"
+#include "collect/run_control.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/launcher.h"
+#include "state/program_config.h"
+#include "state/program_state.h"
+#include "window/window.h"
 
 namespace vellox {
 
@@ -77,6 +78,7 @@ class Program final : public WindowEvents {
   std::unique_ptr<ProgramState> state_;
 
   std::function<void(const RunCounters&)> pageObserver_;
+  CarriedPage carriedPage_;
   // True from a run button's click until its worker ends: one collection worker at a time.
   std::atomic<bool> runActive_{false};
   std::atomic<int> activeWorkers_{0};

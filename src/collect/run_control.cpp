@@ -1,5 +1,8 @@
 #include "collect/run_control.h"
 
+#include <future>
+#include <optional>
+
 #include "collect/listing_extraction.h"
 #include "collect/search_request.h"
 #include "window/status_display.h"
@@ -38,9 +41,57 @@ void freshStart(RunContext& run) {
       encodeRegion(window.text(Control::组合框_地区), window.text(Control::组合框_地区1));
 }
 
-// Fetches the page at `offset` and extracts it with the current show-name and skip-blank ticks.
-void fetchAndExtract(RunContext& run, int32_t offset, ValueFilter& filter) {
-  const Text page = fetchSearchPage(run.http, run.config, run.state, offset);
+// The further pages of a run, each fetched while the page before it is being extracted: the
+// network and the extraction then overlap instead of taking turns. Results do not change: pages
+// are still taken in order, and each page's total is stored when the run takes the page, as a
+// fetch at that moment would store it. A page fetched ahead is never requested twice: when a pause
+// ends the run first, the answer is carried over to the next continue.
+class PageSource {
+ public:
+  explicit PageSource(RunContext& run) : run_(run) {}
+  PageSource(const PageSource&) = delete;
+  PageSource& operator=(const PageSource&) = delete;
+
+  ~PageSource() {
+    if (!ahead_.valid()) return;
+    const Text answer = ahead_.get();
+    if (run_.carried != nullptr) *run_.carried = {aheadOffset_, answer};
+  }
+
+  // Starts fetching the page at `offset` on another thread.
+  void fetchAhead(int32_t offset) {
+    aheadOffset_ = offset;
+    ahead_ = std::async(std::launch::async,
+                        [&http = run_.http, url = buildSearchUrl(run_.config, run_.state.g_keywordParam,
+                                                                 run_.state.g_regionParam, offset)] {
+                          return http.get(url);
+                        });
+  }
+
+  // The answer for `offset` (carried over, fetched ahead, or fetched now); stores its total.
+  Text take(int32_t offset) {
+    std::optional<Text> answer;
+    if (run_.carried != nullptr && run_.carried->offset == offset) {
+      answer = std::move(run_.carried->answer);
+      *run_.carried = {};
+    }
+    if (ahead_.valid()) {
+      Text fetched = ahead_.get();
+      if (!answer && aheadOffset_ == offset) answer = std::move(fetched);
+    }
+    if (!answer) return fetchSearchPage(run_.http, run_.config, run_.state, offset);
+    run_.state.g_totalHits = readTotalHits(*answer);
+    return std::move(*answer);
+  }
+
+ private:
+  RunContext& run_;
+  int32_t aheadOffset_ = -1;
+  std::future<Text> ahead_;
+};
+
+// Extracts a page with the current show-name and skip-blank ticks.
+void extract(RunContext& run, const Text& page, ValueFilter& filter) {
   extractListings(run.window, run.state, page, run.window.ticked(Control::选择框_展示名称),
                   run.window.ticked(Control::选择框_跳过空白项目), filter);
 }
@@ -107,8 +158,9 @@ void runCollection(RunContext& run, const RunButtons& before) {
 
   ValueFilter filter;
   if (state.g_collectState == kCollectStartRequested) {
+    if (run.carried != nullptr) *run.carried = {};
     freshStart(run);
-    fetchAndExtract(run, state.g_pageOffset, filter);
+    extract(run, fetchSearchPage(run.http, run.config, state, state.g_pageOffset), filter);
     planPages(run);
     reportPage(run);
   } else {
@@ -117,9 +169,15 @@ void runCollection(RunContext& run, const RunButtons& before) {
 
   if (state.g_pagesRemaining > kNoPagesLeft) {
     const auto pages = static_cast<int32_t>(state.g_pagesRemaining);
+    PageSource source(run);
     for (state.g_pagesDone = 1; state.g_pagesDone <= pages; ++state.g_pagesDone) {
       state.g_pageOffset += kPageSize;
-      fetchAndExtract(run, state.g_pageOffset, filter);
+      const Text page = source.take(state.g_pageOffset);
+      // No page is fetched ahead once a pause has been asked for: the run stops after this one.
+      if (state.g_pagesDone < pages && state.g_collectState != kCollectPauseRequested) {
+        source.fetchAhead(state.g_pageOffset + kPageSize);
+      }
+      extract(run, page, filter);
       updateStatusBar(window, state);
       reportPage(run);
       if (state.g_collectState == kCollectPauseRequested) break;

@@ -13,6 +13,7 @@
 // none twice, none skipped.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/http_client.h"
@@ -21,6 +22,13 @@
 #include "window/window.h"
 
 namespace vellox {
+
+// An answer fetched ahead of the run that a pause left unused; the next continue takes it instead
+// of asking for the same page again. Owned by whoever starts the runs, empty at first.
+struct CarriedPage {
+  int32_t offset = -1;
+  Text answer;
+};
 
 // What a run works with. `pageDone`, when set, is called on the worker after each page has been
 // extracted and counted (the first page once the run's page figures are known), for front ends
@@ -31,6 +39,7 @@ struct RunContext {
   HttpClient& http;
   const ProgramConfig& config;
   std::function<void(const RunCounters&)> pageDone;
+  CarriedPage* carried = nullptr;
 };
 
 // The enabled states of the buttons that start work on the results, as a click found them.
