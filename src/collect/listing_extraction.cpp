@@ -11,27 +11,22 @@ namespace {
 
 constexpr std::string_view kDefaultSeparator = "\\";
 
-// A cell as written into the CSV text: enclosed in double quotes, inner quotes doubled, when it
-// holds a line break or a quote; as it is otherwise.
-void appendCsvCell(Text& csv, std::string_view cell) {
+// Appends a cell to the CSV text with every "," written as `comma`, enclosed in double quotes
+// with inner quotes doubled when it holds a line break or a quote. None of these bytes occurs
+// inside a double-byte character (trail bytes start at 0x40), so byte-wise work is exact here.
+void appendCsvCell(Text& csv, std::string_view cell, char comma) {
   if (cell.find_first_of("\r\n\"") == std::string_view::npos) {
+    const std::size_t start = csv.size();
     csv.append(cell);
+    std::replace(csv.begin() + static_cast<std::ptrdiff_t>(start), csv.end(), ',', comma);
     return;
   }
   csv.push_back('"');
   for (const char c : cell) {
     if (c == '"') csv.push_back('"');
-    csv.push_back(c);
+    csv.push_back(c == ',' ? comma : c);
   }
   csv.push_back('"');
-}
-
-// "," never occurs inside a double-byte character (trail bytes start at 0x40), so a plain byte
-// replacement is exact here.
-Text replaceCommas(std::string_view text, char with) {
-  Text out(text);
-  std::replace(out.begin(), out.end(), ',', with);
-  return out;
 }
 
 // The title of working field k (1-based); a field beyond the last title slot has an empty one.
@@ -88,7 +83,7 @@ void writeCsvHeader(ProgramState& state) {
   for (std::size_t j = 1; j <= fields; ++j) {
     const Text& title = columnTitle(*titles, j);
     const Text& cell = removeBlanks(title).empty() ? state.g_fieldPaths[j - 1] : title;
-    appendCsvCell(state.g_csvText, replaceCommas(cell, '\\'));
+    appendCsvCell(state.g_csvText, cell, '\\');
     if (j < fields) state.g_csvText += ',';
   }
 }
@@ -102,6 +97,7 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
   for (int32_t i = 1; i <= listings; ++i) {
     const int32_t number = ++state.g_listingCount;
     const Text prefix = "searchResultInfo.[" + intToText(i) + "].";
+    Text path;
 
     Text title;
     for (std::size_t t = 0; t < state.g_titleColumns.size(); ++t) {
@@ -117,14 +113,15 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
     // the run goes on, and all children of a listing then carry titles of the same moment.
     const auto titles = state.g_columnTitles.snapshot();
     for (std::size_t k = 1; k <= fields; ++k) {
-      Text value = document->GetText(prefix + state.g_fieldPaths[k - 1]);
+      path.assign(prefix).append(state.g_fieldPaths[k - 1]);
+      Text value = document->GetText(path);
       if (filterColumn(window) == static_cast<int32_t>(k)) {
         const Text pattern = removeBlanks(window.text(Control::编辑框_过滤条件));
         // An empty pattern would match the empty text at every position and turn the value into
         // a row of separators; it means "no filter" instead.
         if (!pattern.empty()) value = filter(value, pattern, Text(kDefaultSeparator));
       }
-      appendCsvCell(state.g_csvText, replaceCommas(value, '.'));
+      appendCsvCell(state.g_csvText, value, '.');
       if (k < fields) state.g_csvText += ',';
 
       if (state.g_compactMode == 0) {
