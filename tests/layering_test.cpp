@@ -56,7 +56,7 @@ const std::map<std::string, Layers>& allowedIncludes() {
       {"gui", kProgram},
       {"cli", kProgram},
       {"directory", {"text"}},
-      {"viewer", {}},
+      {"viewer", {"text"}},
   };
   return kTable;
 }
