@@ -95,9 +95,15 @@ CurlHttpClient::CurlHttpClient(Options options)
 CurlHttpClient::~CurlHttpClient() = default;
 
 Text CurlHttpClient::get(const std::string& url) {
-  if (!curlReady()) return {};
+  HttpResult result = fetch(url);
+  return result.complete ? std::move(result.body) : Text();
+}
+
+HttpResult CurlHttpClient::fetch(const std::string& url) {
+  HttpResult result;
+  if (!curlReady()) return result;
   EasyHandle curl = pool_->take();
-  if (!curl) return {};
+  if (!curl) return result;
   struct GiveBack {
     HandlePool& pool;
     EasyHandle& handle;
@@ -117,15 +123,28 @@ Text CurlHttpClient::get(const std::string& url) {
       curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count())) ==
           CURLE_OK &&
+      curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options_.lowSpeedBytesPerSecond) == CURLE_OK &&
+      curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.lowSpeedTime.count())) ==
+          CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                        static_cast<curl_off_t>(options_.maxBodyBytes)) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody) == CURLE_OK &&
       curl_easy_setopt(h, CURLOPT_WRITEDATA, &body) == CURLE_OK;
-  if (!configured || curl_easy_perform(h) != CURLE_OK || body.overflow) return {};
-
+  if (!configured) return result;
+  const CURLcode code = curl_easy_perform(h);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_off_t retryAfter = -1;
+  if (curl_easy_getinfo(h, CURLINFO_RETRY_AFTER, &retryAfter) == CURLE_OK && retryAfter > 0) {
+    result.retryAfterSeconds = static_cast<long>(retryAfter);
+  }
   char* contentType = nullptr;
-  if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) != CURLE_OK) return {};
-  return namesUtf8(contentType) ? utf8ToGbk(body.bytes) : std::move(body.bytes);
+  if (code != CURLE_OK || body.overflow ||
+      curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &contentType) != CURLE_OK) {
+    return result;
+  }
+  result.complete = true;
+  result.body = namesUtf8(contentType) ? utf8ToGbk(body.bytes) : std::move(body.bytes);
+  return result;
 }
 
 }  // namespace vellox

@@ -105,5 +105,56 @@ TEST(HttpClient, FailuresGiveTheEmptyText) {
   EXPECT_EQ(client.get(deadUrl), "") << "connection refused";
 }
 
+TEST(HttpClient, FetchReportsHowTheRequestWent) {
+  httplib::Server server;
+  server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("fine", "text/plain");
+  });
+  server.Get("/busy", [](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_header("Retry-After", "7");
+    res.set_content("<html>busy</html>", "text/html");
+  });
+  server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+    // Announces 100 bytes and sends 10 before the connection closes.
+    res.set_content_provider(100, "text/plain", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      sink.write("0123456789", 10);
+      return false;
+    });
+  });
+  server.Get("/drip", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= 40) return false;
+      std::this_thread::sleep_for(100ms);
+      sink.write("x", 1);
+      return true;
+    });
+  });
+  LoopbackServer loopback(server);
+  CurlHttpClient client({.timeout = 10s, .lowSpeedBytesPerSecond = 100, .lowSpeedTime = 1s});
+
+  struct Case {
+    const char* path;
+    bool complete, ok;
+    long status, retryAfter;
+  };
+  const Case cases[] = {
+      {"/ok", true, true, 200, -1},
+      {"/busy", true, false, 503, 7},
+      {"/cut", false, false, 200, -1},
+      {"/drip", false, false, 200, -1},  // 10 bytes a second for a second: too slow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const HttpResult r = client.fetch(loopback.url(c.path));
+    EXPECT_EQ(r.complete, c.complete);
+    EXPECT_EQ(r.ok(), c.ok);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.retryAfterSeconds, c.retryAfter);
+    EXPECT_EQ(client.get(loopback.url(c.path)).empty(), !c.complete) << "get gives complete bodies";
+  }
+}
+
 }  // namespace
 }  // namespace vellox
