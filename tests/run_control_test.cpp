@@ -8,13 +8,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "app/testing/fakes.h"
 #include "directory_service.h"
+#include "listing_generator.h"
 #include "text/codepage.h"
 #include "text/gbk_literal.h"
 #include "window/memory_window.h"
@@ -258,6 +262,183 @@ TEST(RunControl, APauseWhileAPageIsFetchedAheadLosesNothing) {
   EXPECT_EQ(f.state().g_csvText, plain.state().g_csvText);
   EXPECT_EQ(f.window.treeNodes(Control::树型框_JSON_search).size(),
             plain.window.treeNodes(Control::树型框_JSON_search).size());
+}
+
+// Answers from the listing generator without a network, failing as a test tells it: each request
+// for a planned offset fails (in the planned way) until that offset's failures are used up, or
+// for good while the offset is broken.
+class FlakyHttp final : public HttpClient {
+ public:
+  enum class Failure { kNoAnswer, kStatus500, kGarbage };
+
+  explicit FlakyHttp(int total) { options_.total = total; }
+
+  Text get(const std::string& url) override { return fetch(url).body; }
+
+  HttpResult fetch(const std::string& url) override {
+    if (url.find("/get168.cgi?") == std::string::npos) return {};  // the update notice
+    const directory::SearchQuery query = directory::parseSearchQuery(url.substr(url.find('?') + 1));
+    const std::lock_guard lock(mutex_);
+    ++requests_[query.offset];
+    HttpResult result{utf8ToGbk(directory::searchAnswer(query, options_)), true, 200};
+    auto plan = failures_.find(query.offset);
+    const bool fails = broken_.contains(query.offset) || (plan != failures_.end() && plan->second > 0);
+    if (!fails) return result;
+    if (plan != failures_.end() && plan->second > 0) --plan->second;
+    switch (failure_) {
+      case Failure::kNoAnswer: return {};
+      case Failure::kStatus500: return {"<html>oops</html>", true, 500, 1};
+      case Failure::kGarbage: return {"not json at all", true, 200};
+    }
+    return {};
+  }
+
+  void failTimes(int offset, int times, Failure how) {
+    const std::lock_guard lock(mutex_);
+    failures_[offset] = times;
+    failure_ = how;
+  }
+  void breakOffset(int offset) {
+    const std::lock_guard lock(mutex_);
+    broken_.insert(offset);
+  }
+  void heal() {
+    const std::lock_guard lock(mutex_);
+    broken_.clear();
+    failures_.clear();
+  }
+  int requests(int offset) {
+    const std::lock_guard lock(mutex_);
+    return requests_[offset];
+  }
+
+ private:
+  directory::GeneratorOptions options_;
+  std::mutex mutex_;
+  std::map<int, int> failures_;
+  std::set<int> broken_;
+  std::map<int, int> requests_;
+  Failure failure_ = Failure::kNoAnswer;
+};
+
+struct FlakyRun {
+  explicit FlakyRun(int total) : http(total) {
+    ProgramConfig config;
+    config.searchHost = "directory.test";
+    config.retry.waits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2),
+                          std::chrono::milliseconds(4)};
+    config.retry.maxRetryAfter = std::chrono::seconds(0);
+    program = std::make_unique<Program>(window, PlatformServices{http, files, launcher}, config);
+    window.userOpens();
+    program->waitForWorkers();
+    window.userTypes(Control::编辑框_名称, "五金"_gbk);
+  }
+  void click(Control button) {
+    window.userClicks(button);
+    program->waitForWorkers();
+  }
+  ProgramState& state() { return program->state(); }
+
+  MemoryWindow window;
+  FlakyHttp http;
+  fakes::NoFiles files;
+  fakes::NoLauncher launcher;
+  std::unique_ptr<Program> program;
+};
+
+// The CSV rows after the header, sorted: the same set of listings whatever the order they came in.
+std::vector<Text> sortedRows(const Text& csv) {
+  std::vector<Text> rows = splitText(csv, "\r\n");
+  rows.erase(rows.begin());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST(RunRetries, PassingFailuresLeaveTheResultsAsWithoutThem) {
+  FlakyRun clean(400);
+  clean.click(Control::按钮_采集);
+  for (const auto how : {FlakyHttp::Failure::kNoAnswer, FlakyHttp::Failure::kStatus500,
+                         FlakyHttp::Failure::kGarbage}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    FlakyRun f(400);
+    f.http.failTimes(0, 3, how);    // the first page needs every retry
+    f.http.failTimes(120, 1, how);
+    f.http.failTimes(400, 2, how);
+    f.click(Control::按钮_采集);
+    EXPECT_EQ(f.state().g_csvText, clean.state().g_csvText);
+    EXPECT_EQ(f.window.treeNodes(Control::树型框_JSON_search).size(),
+              clean.window.treeNodes(Control::树型框_JSON_search).size());
+    EXPECT_EQ(f.http.requests(0), 4);
+    EXPECT_EQ(f.http.requests(120), 2);
+    EXPECT_FALSE(f.window.enabled(Control::按钮_继续));
+    EXPECT_EQ(f.window.statusPanel(Control::状态条1, 9), "www.vellox.example");
+  }
+}
+
+TEST(RunRetries, FailedPagesAreReportedAndFetchedByTheContinue) {
+  FlakyRun clean(400);
+  clean.click(Control::按钮_采集);
+
+  FlakyRun f(400);
+  f.http.breakOffset(80);
+  f.http.breakOffset(200);
+  f.click(Control::按钮_采集);
+  EXPECT_EQ(f.state().g_listingCount, 400 - 80);
+  EXPECT_EQ(f.state().g_failedOffsets, (std::vector<int32_t>{80, 200}));
+  EXPECT_EQ(f.window.statusPanel(Control::状态条1, 9), "失败页: 2"_gbk);
+  EXPECT_TRUE(f.window.enabled(Control::按钮_继续)) << "the run ends as a paused one does";
+  EXPECT_TRUE(f.window.enabled(Control::按钮_导出CSV));
+
+  f.click(Control::按钮_继续);  // still broken: nothing is lost, nothing is added
+  EXPECT_EQ(f.state().g_listingCount, 400 - 80);
+  EXPECT_EQ(f.state().g_failedOffsets, (std::vector<int32_t>{80, 200}));
+
+  f.http.heal();
+  f.click(Control::按钮_继续);
+  EXPECT_EQ(f.state().g_listingCount, 400);
+  EXPECT_TRUE(f.state().g_failedOffsets.empty());
+  EXPECT_EQ(sortedRows(f.state().g_csvText), sortedRows(clean.state().g_csvText));
+  EXPECT_EQ(f.window.statusPanel(Control::状态条1, 9), "www.vellox.example");
+  EXPECT_FALSE(f.window.enabled(Control::按钮_继续));
+  for (const int offset : {0, 40, 120, 160, 240, 400}) {
+    EXPECT_EQ(f.http.requests(offset), 1) << offset << ": a page that came is never asked again";
+  }
+}
+
+TEST(RunRetries, AFailedFirstPageIsPlannedWhenItComes) {
+  FlakyRun f(100);
+  f.http.breakOffset(0);
+  f.click(Control::按钮_采集);
+  EXPECT_EQ(f.state().g_listingCount, 0);
+  EXPECT_EQ(f.window.text(Control::编辑框_深度), "0") << "nothing known: a one-page run";
+  ASSERT_TRUE(f.window.enabled(Control::按钮_继续));
+  f.http.heal();
+  f.click(Control::按钮_继续);
+  EXPECT_EQ(f.state().g_listingCount, 100);
+  EXPECT_EQ(f.state().g_pageTarget, 2);
+  EXPECT_EQ(f.window.text(Control::编辑框_深度), "2");
+}
+
+TEST(RunRetries, APauseCutsTheWaitShort) {
+  FlakyRun f(100);
+  // Waits long enough that the test would take minutes if the pause did not end them.
+  f.program.reset();
+  ProgramConfig config;
+  config.retry.waits = {std::chrono::seconds(100), std::chrono::seconds(100), std::chrono::seconds(100)};
+  f.program = std::make_unique<Program>(f.window, PlatformServices{f.http, f.files, f.launcher}, config);
+  f.http.breakOffset(40);
+  f.program->setPageObserver([&](const RunCounters& counters) {
+    if (counters.g_pageOffset == 0) {
+      std::thread([&] {
+        while (f.http.requests(40) == 0) std::this_thread::sleep_for(1ms);
+        f.window.userClicks(Control::按钮_暂停);
+      }).detach();
+    }
+  });
+  f.click(Control::按钮_采集);
+  EXPECT_EQ(f.http.requests(40), 1) << "no second try after the pause";
+  EXPECT_EQ(f.state().g_failedOffsets, (std::vector<int32_t>{40}));
+  EXPECT_TRUE(f.window.enabled(Control::按钮_继续));
 }
 
 }  // namespace

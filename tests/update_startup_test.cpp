@@ -59,7 +59,11 @@ struct ProgramWithNotice {
   RecordingLauncher launcher;
   Program program{window,
                   {http, files, launcher},
-                  {.searchHost = "", .updateNoticeUrl = service.baseUrl() + "/notice.html"}};
+                  [this] {
+                    ProgramConfig config;
+                    config.updateNoticeUrl = service.baseUrl() + "/notice.html";
+                    return config;
+                  }()};
 };
 
 TEST(UpdateStartup, ANewerNoticeIsOfferedAndYesOpensTheDownload) {

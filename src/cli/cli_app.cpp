@@ -223,6 +223,11 @@ int runCollect(const CollectOptions& options, CliStreams io) {
   io.err << "collected " << state.g_listingCount << " listings from " << progress.pages()
          << " pages (total hits " << state.g_totalHits << ") in "
          << formatSeconds(progress.seconds()) << "\n";
+  if (!state.g_failedOffsets.empty()) {
+    io.err << "pages that failed after their retries (listing offsets):";
+    for (const int32_t offset : state.g_failedOffsets) io.err << " " << offset;
+    io.err << "\n";
+  }
 
   if (!files.writeAll(utf8ToGbk(options.csvPath), state.g_csvText)) {
     io.err << "vellox-cli: cannot write " << options.csvPath << "\n";
@@ -233,7 +238,7 @@ int runCollect(const CollectOptions& options, CliStreams io) {
     io.err << "vellox-cli: cannot write " << options.treePath << "\n";
     return kExitFailed;
   }
-  return kExitOk;
+  return state.g_failedOffsets.empty() ? kExitOk : kExitPagesFailed;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace vellox {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;     // the run or an output file failed
 inline constexpr int kExitBadUsage = 2;   // a wrong or missing argument
+inline constexpr int kExitPagesFailed = 3;  // written, but some pages still failed after retries
 
 struct CliStreams {
   std::ostream& out;

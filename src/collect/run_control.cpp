@@ -2,16 +2,35 @@
 
 #include <future>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "collect/listing_extraction.h"
 #include "collect/search_request.h"
+#include "text/gbk_literal.h"
 #include "window/status_display.h"
+#include "window/window_layout.h"
 
 namespace vellox {
 namespace {
 
+using namespace literals;
+
+// The status bar's last panel: a fixed address, or the count of failed pages while there are any.
+constexpr int kFailedPagesPanel = 9;
+
 // Below this the remaining page figure counts as zero.
 constexpr float kNoPagesLeft = 1e-7f;
+
+// Shows the number of pages still failed in the status bar's last panel, or the panel's own
+// text when there are none.
+void showFailedPages(RunContext& run) {
+  const std::size_t failed = run.state.g_failedOffsets.size();
+  run.window.setStatusPanel(Control::状态条1, kFailedPagesPanel,
+                            failed > 0 ? "失败页: "_gbk + intToText(static_cast<int64_t>(failed))
+                                       : Text(kStatusPanels[kFailedPagesPanel].formText));
+}
 
 void freshStart(RunContext& run) {
   Window& window = run.window;
@@ -21,6 +40,8 @@ void freshStart(RunContext& run) {
   state.g_regionParam.clear();
   state.resetRunCounters();
   state.g_titleColumns.clear();
+  state.g_failedOffsets.clear();
+  showFailedPages(run);
   state.g_compactMode = window.ticked(Control::选择框_精简采集) ? 1 : 0;
 
   state.g_fieldPaths.clear();
@@ -41,11 +62,14 @@ void freshStart(RunContext& run) {
       encodeRegion(window.text(Control::组合框_地区), window.text(Control::组合框_地区1));
 }
 
-// The further pages of a run, each fetched while the page before it is being extracted: the
-// network and the extraction then overlap instead of taking turns. Results do not change: pages
-// are still taken in order, and each page's total is stored when the run takes the page, as a
-// fetch at that moment would store it. A page fetched ahead is never requested twice: when a pause
-// ends the run first, the answer is carried over to the next continue.
+// A page as the run takes it: the answer, or nothing when every try failed.
+using FetchedPage = std::optional<Text>;
+
+// The pages of a run. Each further page is fetched while the page before it is being extracted:
+// the network and the extraction then overlap instead of taking turns. Results do not change:
+// pages are still taken in order, and each page's total is stored when the run takes the page,
+// as a fetch at that moment would store it. A page fetched ahead is never requested twice: when
+// a pause ends the run first, the answer is carried over to the next continue.
 class PageSource {
  public:
   explicit PageSource(RunContext& run) : run_(run) {}
@@ -54,45 +78,58 @@ class PageSource {
 
   ~PageSource() {
     if (!ahead_.valid()) return;
-    const Text answer = ahead_.get();
-    if (run_.carried != nullptr) *run_.carried = {aheadOffset_, answer};
+    FetchedPage answer = ahead_.get();
+    if (answer && run_.carried != nullptr) *run_.carried = {aheadOffset_, std::move(*answer)};
   }
 
   // Starts fetching the page at `offset` on another thread.
   void fetchAhead(int32_t offset) {
     aheadOffset_ = offset;
-    ahead_ = std::async(std::launch::async,
-                        [&http = run_.http, url = buildSearchUrl(run_.config, run_.state.g_keywordParam,
-                                                                 run_.state.g_regionParam, offset)] {
-                          return http.get(url);
-                        });
+    ahead_ = std::async(std::launch::async, [this, url = urlOf(offset)] { return fetch(url); });
   }
 
-  // The answer for `offset` (carried over, fetched ahead, or fetched now); stores its total.
-  Text take(int32_t offset) {
-    std::optional<Text> answer;
+  // The page at `offset`: carried over, fetched ahead, or fetched now.
+  FetchedPage take(int32_t offset) {
+    FetchedPage answer;
     if (run_.carried != nullptr && run_.carried->offset == offset) {
       answer = std::move(run_.carried->answer);
       *run_.carried = {};
     }
     if (ahead_.valid()) {
-      Text fetched = ahead_.get();
-      if (!answer && aheadOffset_ == offset) answer = std::move(fetched);
+      FetchedPage fetched = ahead_.get();
+      if (!answer && aheadOffset_ == offset) return fetched;
     }
-    if (!answer) return fetchSearchPage(run_.http, run_.config, run_.state, offset);
-    run_.state.g_totalHits = readTotalHits(*answer);
-    return std::move(*answer);
+    return answer ? answer : fetch(urlOf(offset));
   }
 
  private:
+  std::string urlOf(int32_t offset) const {
+    return buildSearchUrl(run_.config, run_.state.g_keywordParam, run_.state.g_regionParam, offset);
+  }
+
+  // A failed fetch is tried again; a pause asked for meanwhile ends the waiting.
+  FetchedPage fetch(const std::string& url) {
+    return fetchAnswerPage(run_.http, url, run_.config.retry, [&state = run_.state] {
+      return state.g_collectState == kCollectPauseRequested;
+    });
+  }
+
   RunContext& run_;
   int32_t aheadOffset_ = -1;
-  std::future<Text> ahead_;
+  std::future<FetchedPage> ahead_;
 };
 
-// Extracts a page with the current show-name and skip-blank ticks.
-void extract(RunContext& run, const Text& page, ValueFilter& filter) {
-  extractListings(run.window, run.state, page, run.window.ticked(Control::选择框_展示名称),
+// Stores the page's total and extracts its listings with the current show-name and skip-blank
+// ticks. A page that failed adds nothing and is remembered for the next continue; its total
+// reads as 0, as an empty answer's would.
+void takePage(RunContext& run, int32_t offset, const FetchedPage& page, ValueFilter& filter) {
+  run.state.g_totalHits = readTotalHits(page ? std::string_view(*page) : std::string_view());
+  if (!page) {
+    run.state.g_failedOffsets.push_back(offset);
+    showFailedPages(run);
+    return;
+  }
+  extractListings(run.window, run.state, *page, run.window.ticked(Control::选择框_展示名称),
                   run.window.ticked(Control::选择框_跳过空白项目), filter);
 }
 
@@ -117,9 +154,33 @@ void planPages(RunContext& run) {
   }
 }
 
+// A continue first fetches the pages that failed before, in their order. A page that fails again
+// stays remembered; a pause leaves the rest for the next continue. When the run's first page is
+// among them, its total is known only now, so the further pages are planned as a fresh start
+// would have planned them.
+void retryFailedPages(RunContext& run, PageSource& source, ValueFilter& filter) {
+  ProgramState& state = run.state;
+  const std::vector<int32_t> pending = std::exchange(state.g_failedOffsets, {});
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (state.g_collectState == kCollectPauseRequested) {
+      state.g_failedOffsets.insert(state.g_failedOffsets.end(), pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
+      break;
+    }
+    const int32_t offset = pending[i];
+    const FetchedPage page = source.take(offset);
+    takePage(run, offset, page, filter);
+    if (offset == 0 && page) planPages(run);
+    updateStatusBar(run.window, state);
+    reportPage(run);
+  }
+  showFailedPages(run);
+}
+
 void endRun(RunContext& run) {
   Window& window = run.window;
-  window.setEnabled(Control::按钮_继续, run.state.g_collectState == kCollectPauseRequested);
+  // Pages that still failed leave the run open, as a pause does: 继续 fetches them again.
+  window.setEnabled(Control::按钮_继续, run.state.g_collectState == kCollectPauseRequested ||
+                                            !run.state.g_failedOffsets.empty());
   window.setEnabled(Control::按钮_采集, true);
   window.setEnabled(Control::按钮_暂停, false);
   window.setEnabled(Control::按钮_导出CSV, true);
@@ -157,27 +218,30 @@ void runCollection(RunContext& run, const RunButtons& before) {
   window.setCurrentTab(Control::高级选择夹1, 0);
 
   ValueFilter filter;
+  PageSource source(run);
   if (state.g_collectState == kCollectStartRequested) {
     if (run.carried != nullptr) *run.carried = {};
     freshStart(run);
-    extract(run, fetchSearchPage(run.http, run.config, state, state.g_pageOffset), filter);
+    takePage(run, state.g_pageOffset, source.take(state.g_pageOffset), filter);
     planPages(run);
     reportPage(run);
   } else {
+    retryFailedPages(run, source, filter);
     state.g_pagesRemaining = state.g_pagesRemaining - static_cast<float>(state.g_pagesDone);
   }
 
-  if (state.g_pagesRemaining > kNoPagesLeft) {
+  if (state.g_collectState == kCollectPauseRequested) {
+    // A pause during the failed pages: the further pages wait for the next continue.
+  } else if (state.g_pagesRemaining > kNoPagesLeft) {
     const auto pages = static_cast<int32_t>(state.g_pagesRemaining);
-    PageSource source(run);
     for (state.g_pagesDone = 1; state.g_pagesDone <= pages; ++state.g_pagesDone) {
       state.g_pageOffset += kPageSize;
-      const Text page = source.take(state.g_pageOffset);
+      const FetchedPage page = source.take(state.g_pageOffset);
       // No page is fetched ahead once a pause has been asked for: the run stops after this one.
       if (state.g_pagesDone < pages && state.g_collectState != kCollectPauseRequested) {
         source.fetchAhead(state.g_pageOffset + kPageSize);
       }
-      extract(run, page, filter);
+      takePage(run, state.g_pageOffset, page, filter);
       updateStatusBar(window, state);
       reportPage(run);
       if (state.g_collectState == kCollectPauseRequested) break;

@@ -1,5 +1,9 @@
 #include "collect/search_request.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "text/codepage.h"
 #include "text/gbk_literal.h"
 #include "text/percent.h"
@@ -42,6 +46,32 @@ Text fetchSearchPage(HttpClient& http, const ProgramConfig& config, ProgramState
   Text answer = http.get(buildSearchUrl(config, state.g_keywordParam, state.g_regionParam, offset));
   state.g_totalHits = readTotalHits(answer);
   return answer;
+}
+
+bool isAnswerPage(const HttpResult& answer) {
+  return answer.ok() && answer.body.find("\"searchResultInfo\"") != Text::npos;
+}
+
+std::optional<Text> fetchAnswerPage(HttpClient& http, const std::string& url,
+                                    const RetryPolicy& policy, const std::function<bool()>& stop) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  for (std::size_t attempt = 0;; ++attempt) {
+    HttpResult answer = http.fetch(url);
+    if (isAnswerPage(answer)) return std::move(answer.body);
+    if (attempt >= policy.waits.size()) return std::nullopt;
+    auto wait = std::chrono::duration_cast<Clock::duration>(policy.waits[attempt]);
+    if (answer.retryAfterSeconds > 0) {
+      const auto asked = std::min(std::chrono::seconds(answer.retryAfterSeconds), policy.maxRetryAfter);
+      wait = std::max(wait, std::chrono::duration_cast<Clock::duration>(asked));
+    }
+    // Waits in short slices so that a pause asked for meanwhile ends the waiting at once.
+    for (const auto until = Clock::now() + wait; Clock::now() < until;) {
+      if (stop && stop()) return std::nullopt;
+      std::this_thread::sleep_for(std::min<Clock::duration>(kSlice, until - Clock::now()));
+    }
+    if (stop && stop()) return std::nullopt;
+  }
 }
 
 }  // namespace vellox

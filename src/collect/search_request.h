@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,16 @@ std::string buildSearchUrl(const ProgramConfig& config, const Text& keywordParam
 // The total hit count of an answer: the integer read from the text between the first
 // `searchResultfoAllNum":"` (any letter case) and the next double quote; 0 when either is missing.
 int32_t readTotalHits(std::string_view answer);
+
+// True when `answer` is a usable answer page: it arrived whole with a 2xx status and holds the
+// "searchResultInfo" member (an empty list of listings included).
+bool isAnswerPage(const HttpResult& answer);
+
+// Fetches `url` until it gives an answer page, trying again after a failure as `policy` says.
+// `stop` is asked during the waits; when it returns true the waiting ends and the page counts as
+// failed. Returns the answer text, or nothing when every try failed.
+std::optional<Text> fetchAnswerPage(HttpClient& http, const std::string& url,
+                                    const RetryPolicy& policy, const std::function<bool()>& stop);
 
 // Fetches the result page at `offset` for state.g_keywordParam and state.g_regionParam, stores
 // its total hit count in state.g_totalHits (0 for a failed fetch) and returns the answer text

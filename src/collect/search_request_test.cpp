@@ -24,7 +24,12 @@ class FakeHttpClient final : public HttpClient {
   Text answer_;
 };
 
-const ProgramConfig kConfig{.searchHost = "search.test:8168", .updateNoticeUrl = ""};
+const ProgramConfig kConfig = [] {
+  ProgramConfig config;
+  config.searchHost = "search.test:8168";
+  config.updateNoticeUrl = "";
+  return config;
+}();
 
 TEST(SearchRequest, ExampleRequestsBuildTheirAddresses) {
   struct Case {

@@ -11,7 +11,10 @@ std::string programVersionText() {
 }
 
 ProgramConfig builtInProgramConfig() {
-  return {.searchHost = VELLOX_SEARCH_HOST, .updateNoticeUrl = VELLOX_UPDATE_NOTICE_URL};
+  ProgramConfig config;
+  config.searchHost = VELLOX_SEARCH_HOST;
+  config.updateNoticeUrl = VELLOX_UPDATE_NOTICE_URL;
+  return config;
 }
 
 }  // namespace vellox

@@ -3,15 +3,27 @@
 // tests and the command-line front end pass their own. Nothing is read from the environment.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace vellox {
+
+// How a failed page fetch is tried again: one wait before each further try (so up to
+// waits.size() + 1 tries in all). A server's Retry-After replaces the wait when it asks for
+// longer, up to maxRetryAfter.
+struct RetryPolicy {
+  std::vector<std::chrono::milliseconds> waits{std::chrono::seconds(1), std::chrono::seconds(2),
+                                               std::chrono::seconds(4)};
+  std::chrono::seconds maxRetryAfter{60};
+};
 
 struct ProgramConfig {
   // host[:port] of the directory search endpoint, without scheme or path.
   std::string searchHost;
   // Full address of the update-notice page.
   std::string updateNoticeUrl;
+  RetryPolicy retry;
 };
 
 // The program's version: 1.32. Compared as a 32-bit float with announced versions; shown as

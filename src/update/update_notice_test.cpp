@@ -43,7 +43,12 @@ class RecordingLauncher final : public Launcher {
   std::vector<Text> opened;
 };
 
-const ProgramConfig kConfig{.searchHost = "", .updateNoticeUrl = "http://notice.test/n.html"};
+const ProgramConfig kConfig = [] {
+  ProgramConfig config;
+  config.searchHost = "";
+  config.updateNoticeUrl = "http://notice.test/n.html";
+  return config;
+}();
 
 // A notice page in the service's shape (UTF-8 here; the client hands it over as GBK).
 std::string noticePage(const std::string& version, const std::string& address,
