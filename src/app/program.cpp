@@ -5,6 +5,7 @@
 
 #include "window/status_display.h"
 #include "window/window_layout.h"
+#include "export/config_file.h"
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
@@ -60,6 +61,8 @@ void Program::startupSequence() {
 
 void Program::onClicked(Control control) {
   if (control == Control::按钮_默认) applyDefaultSettings(window_);
+  if (control == Control::按钮_导出) exportConfig(window_, services_.files, config_.programDirectory);
+  if (control == Control::按钮_导入) importConfig(window_, services_.files, config_.programDirectory);
 }
 
 void Program::onTextChanged(Control control) {
