@@ -11,12 +11,15 @@
 // form that import gives back unchanged: a backslash before "/" is doubled, a value ending in a
 // backslash gets a blank that the reader drops, and a pattern's double quotes (and anything else
 // the reader would alter) become regular-expression escapes that match the same characters.
-// Before anything is written the file is read back; a setting that still would not come back
-// is named in a message and nothing is written.
+// Every file is read back before it is written; a setting that still would not come back is
+// named in a message and nothing is written. (Blanks and tabs at a value's very start or end are
+// dropped by the reader, as from any file, and are not counted as lost.)
 //
 // Example (what the command line does with --config FILE):
 //   if (!importConfigFile(window, files, path)) return 1;   // the settings are unchanged
 #pragma once
+
+#include <cstddef>
 
 #include "platform/files.h"
 #include "text/text.h"
@@ -33,7 +36,7 @@ inline constexpr std::size_t kMaxConfigFileBytes = 1 << 20;
 // The click of 按钮_导出: asks for a file with 通用对话框_配置 (opening in `programDirectory`)
 // and writes the settings there, replacing the file atomically. Cancelling does nothing; a
 // failed write is not reported. When a setting cannot be written so that it comes back, a
-// message titled "导出配置" names it and no file is written.
+// message titled "导出配置" names it instead, before any dialog, and no file is written.
 void exportConfig(Window& window, FileStore& files, const Text& programDirectory);
 
 // The click of 按钮_导入: asks for a file with 通用对话框_配置 and imports it with
