@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "collect/run_control.h"
+#include "export/config_file.h"
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
@@ -90,6 +91,8 @@ void Program::onClicked(Control control) {
     case Control::单选框_正则手机:
     case Control::单选框_正则通用: applyFilterPreset(window_, control); break;
     case Control::按钮_默认: applyDefaultSettings(window_); break;
+    case Control::按钮_导出: exportConfig(window_, services_.files, config_.programDirectory); break;
+    case Control::按钮_导入: importConfig(window_, services_.files, config_.programDirectory); break;
     default: break;
   }
 }

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/program.h"
+#include "gui/qt_text.h"
 #include "gui/qt_window.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
@@ -13,7 +14,9 @@ int main(int argc, char** argv) {
   vellox::LocalFileStore files;
   vellox::SystemLauncher launcher;
   vellox::QtWindow window;
-  vellox::Program program(window, {http, files, launcher}, vellox::builtInProgramConfig());
+  vellox::ProgramConfig config = vellox::builtInProgramConfig();
+  config.programDirectory = vellox::fromQString(QCoreApplication::applicationDirPath());
+  vellox::Program program(window, {http, files, launcher}, std::move(config));
   window.show();
   return application.exec();
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -72,6 +73,28 @@ std::optional<Text> LocalFileStore::readAll(const Text& path) {
     if (n == 0) break;
     content.append(buffer, static_cast<std::size_t>(n));
   }
+  return content;
+}
+
+std::optional<Text> LocalFileStore::readAtMost(const Text& path, std::size_t maxBytes) {
+  // O_NONBLOCK: opening a named pipe the user picked must not wait for a writer; the type check
+  // below then refuses it.
+  FileDescriptor fd(::open(nativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::size_t>(info.st_size) > maxBytes) return std::nullopt;
+  // The file may grow while it is read: stop one byte past the limit.
+  Text content;
+  char buffer[1 << 16];
+  while (content.size() <= maxBytes) {
+    const std::size_t want = std::min(sizeof buffer, maxBytes + 1 - content.size());
+    const ssize_t n = ::read(fd.get(), buffer, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (content.size() > maxBytes) return std::nullopt;
   return content;
 }
 

@@ -4,6 +4,7 @@
 // converted to the file system's own encoding here.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "text/text.h"
@@ -17,6 +18,14 @@ class FileStore {
   // Every byte of the file, or nothing when it cannot be read (missing, a folder, no rights).
   virtual std::optional<Text> readAll(const Text& path) = 0;
 
+  // Every byte of the file when it holds at most `maxBytes`; nothing when it cannot be read or
+  // is larger. For files the user picks: a huge one is refused without being read whole.
+  virtual std::optional<Text> readAtMost(const Text& path, std::size_t maxBytes) {
+    std::optional<Text> content = readAll(path);
+    if (content && content->size() > maxBytes) return std::nullopt;
+    return content;
+  }
+
   // Creates or replaces the file with exactly `bytes`. The old content stays intact until the
   // new one is complete. Returns false when the file cannot be written.
   virtual bool writeAll(const Text& path, const Text& bytes) = 0;
@@ -29,6 +38,7 @@ class FileStore {
 class LocalFileStore final : public FileStore {
  public:
   std::optional<Text> readAll(const Text& path) override;
+  std::optional<Text> readAtMost(const Text& path, std::size_t maxBytes) override;
   bool writeAll(const Text& path, const Text& bytes) override;
   bool exists(const Text& path) override;
 };

@@ -71,5 +71,20 @@ TEST_F(FilesTest, FailuresAreReported) {
   EXPECT_FALSE(files_.readAll("").has_value());
 }
 
+TEST_F(FilesTest, ReadAtMostRefusesWhatIsLargerOrNotAFile) {
+  const Text p = path("limit.vlxint");
+  ASSERT_TRUE(files_.writeAll(p, "0123456789"));
+  EXPECT_EQ(files_.readAtMost(p, 10), "0123456789");
+  EXPECT_EQ(files_.readAtMost(p, 1 << 20), "0123456789");
+  EXPECT_FALSE(files_.readAtMost(p, 9).has_value()) << "one byte over the limit";
+  ASSERT_TRUE(files_.writeAll(p, ""));
+  EXPECT_EQ(files_.readAtMost(p, 0), "");
+  EXPECT_FALSE(files_.readAtMost(path("missing"), 10).has_value());
+  EXPECT_FALSE(files_.readAtMost(utf8ToGbk(dir_.string()), 10).has_value());
+  // A named pipe without a writer: refused at once instead of waiting for data.
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(files_.readAtMost(path("pipe"), 10).has_value());
+}
+
 }  // namespace
 }  // namespace vellox

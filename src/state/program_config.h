@@ -1,11 +1,15 @@
 // Settings that are built into the program: where the directory service and the update notice
 // are. Release builds set them at configure time (VELLOX_SEARCH_HOST, VELLOX_UPDATE_NOTICE_URL);
 // tests and the command-line front end pass their own. Nothing is read from the environment.
+// The one value known only at run time, the program's own folder, is filled in by the front end
+// that starts the program.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "text/text.h"
 
 namespace vellox {
 
@@ -23,6 +27,9 @@ struct ProgramConfig {
   std::string searchHost;
   // Full address of the update-notice page.
   std::string updateNoticeUrl;
+  // The folder the running program lives in (GBK, no trailing separator), where the file
+  // dialogs for configuration files open; empty when unknown (the dialog then picks its own).
+  Text programDirectory = {};
   RetryPolicy retry;
 };
 
