@@ -2,6 +2,13 @@
 //
 //   vellox-directory [--port 8168] [--total N] [--latency-ms N] [--charset utf-8|gbk]
 //                    [--notice-version V] [--notice-notes TEXT] [--notice-address URL]
+//                    [--faults LIST --fault-rate R | --fault-offsets a,b,...] [--seed N]
+//                    [--fault-tries K|permanent] [--retry-after S]
+//
+// LIST names the faults search requests may get: refuse, silent, 500, 429, 503, cut, garbage,
+// huge, drip.
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -16,7 +23,10 @@ int usage(const char* message) {
   std::cerr << "vellox-directory: " << message << "\n"
             << "usage: vellox-directory [--port 8168] [--total N] [--latency-ms N]"
                " [--charset utf-8|gbk] [--notice-version V] [--notice-notes TEXT]"
-               " [--notice-address URL]\n";
+               " [--notice-address URL]\n"
+               "       [--faults refuse,silent,500,429,503,cut,garbage,huge,drip]"
+               " [--fault-rate 0..1] [--fault-offsets a,b,...] [--seed N]"
+               " [--fault-tries K|permanent] [--retry-after S]\n";
   return 2;
 }
 
@@ -27,6 +37,13 @@ bool readNumber(const char* text, int& out) {
   }
   out = std::stoi(s);
   return true;
+}
+
+template <typename Number>
+bool readValue(const char* text, Number& out) {
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, out);
+  return *text != '\0' && error == std::errc() && stop == end;
 }
 
 }  // namespace
@@ -54,9 +71,29 @@ int main(int argc, char** argv) {
       options.generator.noticeNotes = value;
     } else if (flag == "--notice-address") {
       options.generator.noticeAddress = value;
+    } else if (flag == "--faults" && parseFaultKinds(value)) {
+      options.faults.kinds = *parseFaultKinds(value);
+    } else if (double rate = 0; flag == "--fault-rate" && readValue(value, rate) && rate >= 0 &&
+                                rate <= 1) {
+      options.faults.rate = rate;
+    } else if (flag == "--fault-offsets" && parseFaultOffsets(value)) {
+      options.faults.offsets = *parseFaultOffsets(value);
+    } else if (std::uint64_t seed = 0; flag == "--seed" && readValue(value, seed)) {
+      options.faults.seed = seed;
+    } else if (flag == "--fault-tries" && parseFaultTries(value)) {
+      options.faults.tries = *parseFaultTries(value);
+    } else if (flag == "--retry-after" && readNumber(value, number)) {
+      options.faults.retryAfterSeconds = number;
     } else {
       return usage(("bad option " + flag + " " + value).c_str());
     }
+  }
+  // A fault list that nothing selects, or a selection without faults, is a mistake on the command
+  // line, not a wish for a service that never fails.
+  const bool selects = options.faults.rate > 0 || !options.faults.offsets.empty();
+  if (options.faults.kinds.empty() == selects) {
+    return usage(selects ? "--fault-rate and --fault-offsets need --faults"
+                         : "--faults needs --fault-rate or --fault-offsets");
   }
   options.log = [](const std::string& line) { std::cerr << "vellox-directory: " << line << std::endl; };
 
