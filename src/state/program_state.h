@@ -90,6 +90,9 @@ struct ProgramState : RunCounters {
   std::vector<Text> g_fieldPaths;
   std::vector<int32_t> g_titleColumns;
   int32_t g_compactMode = 0;
+  // Offsets of the pages that still failed after their retries, to be fetched again by the next
+  // continue. Written by the run only.
+  std::vector<int32_t> g_failedOffsets;
 };
 
 }  // namespace vellox
