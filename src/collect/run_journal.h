@@ -12,8 +12,9 @@
 // still count.
 //
 // A journal never has a gap: once a write fails, the object truncates the file back to its last
-// complete record and stops, and every later call that writes returns false. A run then goes on
-// without a journal, and a restore gives back everything up to the last page that was written.
+// complete record and stops: appendPage() and finish() then return false until the next begin()
+// or reopen(). A run goes on without a journal, and a restore gives back everything up to the
+// last page that was written.
 //
 // One thread at a time uses a RunJournal (the run's worker); the object may be destroyed at any
 // moment, which closes the file and leaves it in place for the next start.
