@@ -172,10 +172,19 @@ TEST(RunControl, ControlStatesOfEveryPhase) {
 
 TEST(RunControl, PauseAndContinueFetchEveryPageOnce) {
   RunFixture f(400, 150);
+  // The pause comes while the third further page (offset 120) is in flight: after the page at 80
+  // has been taken and while the 150 ms answer for 120 is still on its way.
+  std::thread pauser;
+  f.program->setPageObserver([&](const RunCounters& counters) {
+    if (counters.g_pageOffset != 80) return;
+    pauser = std::thread([&] {
+      std::this_thread::sleep_for(30ms);
+      f.window.userClicks(Control::按钮_暂停);
+    });
+  });
   f.window.userClicks(Control::按钮_采集);
-  ASSERT_TRUE(f.http.waitForRequest(120));  // the third further page is in flight
-  f.window.userClicks(Control::按钮_暂停);
   f.program->waitForWorkers();
+  pauser.join();
   EXPECT_EQ(f.http.offsets(), (std::vector<int>{0, 40, 80, 120}));
   EXPECT_EQ(f.state().g_pagesDone, 3);
   EXPECT_EQ(f.state().g_listingCount, 160);
