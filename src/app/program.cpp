@@ -9,14 +9,17 @@
 #include "settings/field_list.h"
 #include "settings/region_table.h"
 #include "text/codepage.h"
+#include "text/gbk_literal.h"
 #include "update/update_notice.h"
 #include "window/status_display.h"
 #include "window/window_layout.h"
 
 namespace vellox {
 
+using namespace literals;
+
 Program::Program(Window& window, PlatformServices services, ProgramConfig config)
-    : window_(window), services_(services), config_(std::move(config)) {
+    : window_(window), services_(services), config_(std::move(config)), journal_(config_.journalPath) {
   initGlobals();
   window_.setEvents(this);
 }
@@ -58,7 +61,23 @@ void Program::startupSequence() {
   applyDefaultSettings(window_);
   fillProvincePicker(window_, *state_);
   window_.setCaption(utf8ToGbk(kFormCaption) + "_" + programVersionText());
+  offerRestore();
   offerUpdate(window_, services_.http, services_.launcher, config_);
+}
+
+bool Program::offerRestore() {
+  const std::optional<JournalContents> contents = RunJournal::read(journal_.path());
+  if (!contents || contents->last.listingCount <= 0) return false;
+  const MessageAnswer answer = window_.messageBox("上次采集的结果尚未导出，是否恢复?"_gbk, "恢复"_gbk,
+                                                  MessageButtons::kYesNo, MessageIcon::kNone);
+  if (answer != MessageAnswer::kYes) {
+    journal_.discard();
+    return false;
+  }
+  restoreRun(window_, *state_, *contents);
+  journal_.reopen();
+  restored_ = true;
+  return true;
 }
 
 void Program::setPageObserver(std::function<void(const RunCounters&)> observer) {
@@ -76,7 +95,7 @@ void Program::startRun(CollectState request) {
       std::atomic<bool>& flag;
       ~Release() { flag = false; }
     } release{runActive_};
-    RunContext run{window_, *state_, services_.http, config_, pageObserver_, &carriedPage_};
+    RunContext run{window_, *state_, services_.http, config_, pageObserver_, &carriedPage_, &journal_};
     runCollection(run, before);
   });
 }

@@ -62,6 +62,15 @@ class Program final : public WindowEvents {
   // with the version, the update notice.
   void startupSequence();
 
+  // Offers to restore the results a journal kept from an earlier session, if it holds any
+  // listing: on 是 they come back (restoreRun) and the journal goes on; on 否 it is removed.
+  // Returns true when results were restored. Part of the start-up; runs on the caller's thread.
+  bool offerRestore();
+  // True when the start-up restored a journal's results.
+  bool restoredFromJournal() const { return restored_; }
+  // Ends the journal: the results are safe elsewhere (exported or written out).
+  void discardJournal() { journal_.discard(); }
+
   // Called on the collection worker after each page (for front ends that show their own
   // progress); set before the first run.
   void setPageObserver(std::function<void(const RunCounters&)> observer);
@@ -79,6 +88,8 @@ class Program final : public WindowEvents {
 
   std::function<void(const RunCounters&)> pageObserver_;
   CarriedPage carriedPage_;
+  RunJournal journal_;
+  std::atomic<bool> restored_{false};
   // True from a run button's click until its worker ends: one collection worker at a time.
   std::atomic<bool> runActive_{false};
   std::atomic<int> activeWorkers_{0};

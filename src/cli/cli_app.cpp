@@ -42,6 +42,7 @@ struct CollectOptions {
   bool compact = false;
   std::string csvPath;
   std::string treePath;
+  bool resume = false;
 };
 
 void addSearchOptions(CLI::App& command, SearchOptions& options) {
@@ -131,8 +132,9 @@ class ProgressLine {
 
   void page(const RunCounters& counters) {
     ++pages_;
-    // The first page fixes how many further pages the run fetches.
-    if (pages_ == 1) planned_ = 1 + std::max(0, static_cast<int>(counters.g_pagesRemaining.load()));
+    // The paging loop fetches g_pagesRemaining pages; g_pagesDone of them are behind it.
+    const int left = static_cast<int>(counters.g_pagesRemaining.load()) - counters.g_pagesDone;
+    planned_ = pages_ + std::max(0, left);
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const int listings = counters.g_listingCount;
     const double rate = seconds > 0 ? listings / seconds : 0;
@@ -181,9 +183,19 @@ int runCollect(const CollectOptions& options, CliStreams io) {
   LocalFileStore files;
   SystemLauncher launcher;
   MemoryWindow window;
-  Program program(window, {http, files, launcher}, configFor(options.search));
+  ProgramConfig config = configFor(options.search);
+  // The run keeps its journal beside the output, where --resume finds it again.
+  config.journalPath = options.csvPath + ".journal";
+  Program program(window, {http, files, launcher}, config);
+  // The start-up offers a journal left by a killed run: taken with --resume, dropped otherwise.
+  if (options.resume) window.queueMessageAnswer(MessageAnswer::kYes);
   window.userOpens();
   program.waitForWorkers();
+  if (options.resume && !program.restoredFromJournal()) {
+    io.err << "vellox-cli: --resume: no run to resume for " << options.csvPath << " (no journal "
+           << config.journalPath << ")\n";
+    return kExitBadUsage;
+  }
 
   if (!options.configFile.empty()) {
     io.err << "vellox-cli: --config: loading configuration files is not available yet\n";
@@ -211,12 +223,17 @@ int runCollect(const CollectOptions& options, CliStreams io) {
 
   ProgressLine progress(io.err, io.errIsTerminal);
   program.setPageObserver([&progress](const RunCounters& counters) { progress.page(counters); });
-  window.userClicks(Control::按钮_采集);
+  const ProgramState& state = program.state();
+  if (program.restoredFromJournal()) {
+    io.err << "resuming: " << state.g_listingCount << " listings restored\n";
+    if (window.enabled(Control::按钮_继续)) window.userClicks(Control::按钮_继续);
+  } else {
+    window.userClicks(Control::按钮_采集);
+  }
   program.waitForWorkers();
   progress.finish();
 
-  const ProgramState& state = program.state();
-  if (progress.pages() == 0) {
+  if (progress.pages() == 0 && !program.restoredFromJournal()) {
     io.err << "vellox-cli: the search name is blank; nothing was collected\n";
     return kExitBadUsage;
   }
@@ -238,6 +255,8 @@ int runCollect(const CollectOptions& options, CliStreams io) {
     io.err << "vellox-cli: cannot write " << options.treePath << "\n";
     return kExitFailed;
   }
+  // The results are in the output now; a journal is needed only while pages are still missing.
+  if (state.g_failedOffsets.empty()) program.discardJournal();
   return state.g_failedOffsets.empty() ? kExitOk : kExitPagesFailed;
 }
 
@@ -272,6 +291,9 @@ int runCli(int argc, const char* const* argv, CliStreams io) {
   collect->add_option("-o,--output", collectOptions.csvPath, "the CSV file to write")->required();
   collect->add_option("--tree", collectOptions.treePath,
                       "also write the result tree: one line per node, children indented by a tab");
+  collect->add_flag("--resume", collectOptions.resume,
+                    "continue a run to the same output that was killed or left pages failed "
+                    "(its journal OUT.csv.journal keeps what it had collected)");
 
   if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "search" &&
       std::string_view(argv[1]) != "collect") {

@@ -89,7 +89,8 @@ void writeCsvHeader(ProgramState& state) {
 }
 
 void extractListings(Window& window, ProgramState& state, const Text& page, bool showName,
-                     bool skipBlank, ValueFilter& filter) {
+                     bool skipBlank, ValueFilter& filter, PageResults* record) {
+  const std::size_t csvBefore = state.g_csvText.size();
   auto document = std::make_unique<JsonDocument>();
   document->Load(page);
   const int32_t listings = document->GetMemberCount("searchResultInfo");
@@ -107,7 +108,10 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
     }
 
     state.g_csvText += "\r\n";
-    const TreeNode node = insertTreeNode(window, kNoTreeNode, "{" + intToText(number) + "} " + title);
+    const Text listingText = "{" + intToText(number) + "} " + title;
+    const TreeNode node = insertTreeNode(window, kNoTreeNode, listingText);
+    const auto listingPosition = record ? static_cast<int64_t>(record->nodes.size()) : -1;
+    if (record) record->nodes.push_back({-1, listingText});
 
     // The titles are read as one snapshot per listing: the settings tab may replace them while
     // the run goes on, and all children of a listing then carry titles of the same moment.
@@ -128,11 +132,13 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
         if (skipBlank && removeBlanks(value).empty()) continue;
         if (showName) value = columnTitle(*titles, k) + ":" + value;
         insertTreeNode(window, node, value);
+        if (record) record->nodes.push_back({listingPosition, std::move(value)});
       }
     }
     updateProgressBar(window,
                       static_cast<float>(state.g_listingCount / (state.g_pageTarget * 40.0)));
   }
+  if (record) record->csvRows = state.g_csvText.substr(csvBefore);
 }
 
 }  // namespace vellox

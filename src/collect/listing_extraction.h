@@ -16,6 +16,7 @@
 
 #include <string_view>
 
+#include "collect/run_journal.h"
 #include "pattern/regex.h"
 #include "state/program_state.h"
 #include "text/text.h"
@@ -50,8 +51,10 @@ void writeCsvHeader(ProgramState& state);
 // Extracts every listing of `page` (an answer text; an empty or broken one has none) into the
 // result tree and state.g_csvText, counting state.g_listingCount and moving the progress line
 // after each listing. `showName` prefixes each child with its column title and ":"; `skipBlank`
-// leaves out children whose value is only blanks.
+// leaves out children whose value is only blanks. When `record` is given, it receives what the
+// page added: the CSV rows, and the nodes in order with each child's parent given as the
+// position of its listing's node among the page's nodes (-1 for a listing's node).
 void extractListings(Window& window, ProgramState& state, const Text& page, bool showName,
-                     bool skipBlank, ValueFilter& filter);
+                     bool skipBlank, ValueFilter& filter, PageResults* record = nullptr);
 
 }  // namespace vellox

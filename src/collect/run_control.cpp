@@ -1,5 +1,6 @@
 #include "collect/run_control.h"
 
+#include <algorithm>
 #include <future>
 #include <optional>
 #include <string>
@@ -25,9 +26,9 @@ constexpr float kNoPagesLeft = 1e-7f;
 
 // Shows the number of pages still failed in the status bar's last panel, or the panel's own
 // text when there are none.
-void showFailedPages(RunContext& run) {
-  const std::size_t failed = run.state.g_failedOffsets.size();
-  run.window.setStatusPanel(Control::状态条1, kFailedPagesPanel,
+void showFailedPages(Window& window, const ProgramState& state) {
+  const std::size_t failed = state.g_failedOffsets.size();
+  window.setStatusPanel(Control::状态条1, kFailedPagesPanel,
                             failed > 0 ? "失败页: "_gbk + intToText(static_cast<int64_t>(failed))
                                        : Text(kStatusPanels[kFailedPagesPanel].formText));
 }
@@ -41,7 +42,7 @@ void freshStart(RunContext& run) {
   state.resetRunCounters();
   state.g_titleColumns.clear();
   state.g_failedOffsets.clear();
-  showFailedPages(run);
+  showFailedPages(run.window, run.state);
   state.g_compactMode = window.ticked(Control::选择框_精简采集) ? 1 : 0;
 
   state.g_fieldPaths.clear();
@@ -122,15 +123,30 @@ class PageSource {
 // Stores the page's total and extracts its listings with the current show-name and skip-blank
 // ticks. A page that failed adds nothing and is remembered for the next continue; its total
 // reads as 0, as an empty answer's would.
-void takePage(RunContext& run, int32_t offset, const FetchedPage& page, ValueFilter& filter) {
+PageResults takePage(RunContext& run, int32_t offset, const FetchedPage& page, ValueFilter& filter) {
+  PageResults results;
   run.state.g_totalHits = readTotalHits(page ? std::string_view(*page) : std::string_view());
+  auto& failed = run.state.g_failedOffsets;
   if (!page) {
-    run.state.g_failedOffsets.push_back(offset);
-    showFailedPages(run);
-    return;
+    if (std::find(failed.begin(), failed.end(), offset) == failed.end()) failed.push_back(offset);
+    showFailedPages(run.window, run.state);
+    return results;
   }
+  std::erase(failed, offset);
   extractListings(run.window, run.state, *page, run.window.ticked(Control::选择框_展示名称),
-                  run.window.ticked(Control::选择框_跳过空白项目), filter);
+                  run.window.ticked(Control::选择框_跳过空白项目), filter, &results);
+  return results;
+}
+
+// Makes what the page added durable before the run goes on: a crash from here on loses nothing
+// of it. The page's own node positions become positions in the whole run's journal.
+void journalPage(RunContext& run, PageResults&& results) {
+  if (run.journal == nullptr) return;
+  const int64_t base = run.journal->nodeCount();
+  for (JournalNode& node : results.nodes) {
+    if (node.parent >= 0) node.parent += base;
+  }
+  run.journal->appendPage(results, RunSnapshot::of(run.state, true));
 }
 
 void reportPage(RunContext& run) {
@@ -160,30 +176,33 @@ void planPages(RunContext& run) {
 // would have planned them.
 void retryFailedPages(RunContext& run, PageSource& source, ValueFilter& filter) {
   ProgramState& state = run.state;
-  const std::vector<int32_t> pending = std::exchange(state.g_failedOffsets, {});
-  for (std::size_t i = 0; i < pending.size(); ++i) {
-    if (state.g_collectState == kCollectPauseRequested) {
-      state.g_failedOffsets.insert(state.g_failedOffsets.end(), pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
-      break;
-    }
-    const int32_t offset = pending[i];
+  // The list keeps every page until it has come, so that a journal written meanwhile still
+  // names the ones not yet tried.
+  const std::vector<int32_t> pending = state.g_failedOffsets;
+  for (const int32_t offset : pending) {
+    if (state.g_collectState == kCollectPauseRequested) break;
     const FetchedPage page = source.take(offset);
-    takePage(run, offset, page, filter);
+    PageResults results = takePage(run, offset, page, filter);
     if (offset == 0 && page) planPages(run);
     updateStatusBar(run.window, state);
+    journalPage(run, std::move(results));
     reportPage(run);
   }
-  showFailedPages(run);
+  showFailedPages(run.window, run.state);
 }
 
 void endRun(RunContext& run) {
   Window& window = run.window;
   // Pages that still failed leave the run open, as a pause does: 继续 fetches them again.
-  window.setEnabled(Control::按钮_继续, run.state.g_collectState == kCollectPauseRequested ||
-                                            !run.state.g_failedOffsets.empty());
+  const bool unfinished =
+      run.state.g_collectState == kCollectPauseRequested || !run.state.g_failedOffsets.empty();
+  window.setEnabled(Control::按钮_继续, unfinished);
   window.setEnabled(Control::按钮_采集, true);
   window.setEnabled(Control::按钮_暂停, false);
   window.setEnabled(Control::按钮_导出CSV, true);
+  if (run.journal != nullptr) {
+    run.journal->finish(RunSnapshot::of(run.state, unfinished));
+  }
   run.state.g_collectState = kCollectIdle;
   window.setTimerPeriod(Control::时钟_状态条, 0);
   window.setVisible(Control::树型框_JSON_search, true);
@@ -222,8 +241,10 @@ void runCollection(RunContext& run, const RunButtons& before) {
   if (state.g_collectState == kCollectStartRequested) {
     if (run.carried != nullptr) *run.carried = {};
     freshStart(run);
-    takePage(run, state.g_pageOffset, source.take(state.g_pageOffset), filter);
+    if (run.journal != nullptr) run.journal->begin(RunSnapshot::of(state, true), state.g_csvText);
+    PageResults results = takePage(run, state.g_pageOffset, source.take(state.g_pageOffset), filter);
     planPages(run);
+    journalPage(run, std::move(results));
     reportPage(run);
   } else {
     retryFailedPages(run, source, filter);
@@ -241,8 +262,9 @@ void runCollection(RunContext& run, const RunButtons& before) {
       if (state.g_pagesDone < pages && state.g_collectState != kCollectPauseRequested) {
         source.fetchAhead(state.g_pageOffset + kPageSize);
       }
-      takePage(run, state.g_pageOffset, page, filter);
+      PageResults results = takePage(run, state.g_pageOffset, page, filter);
       updateStatusBar(window, state);
+      journalPage(run, std::move(results));
       reportPage(run);
       if (state.g_collectState == kCollectPauseRequested) break;
     }
@@ -257,6 +279,25 @@ void applySilentMode(Window& window, const ProgramState& state) {
   if (collect == kCollectStartRequested || collect == kCollectContinueRequested) {
     window.setVisible(Control::树型框_JSON_search, !window.ticked(Control::选择框_静默采集));
   }
+}
+
+void restoreRun(Window& window, ProgramState& state, const JournalContents& contents) {
+  window.clearTree(Control::树型框_JSON_search);
+  std::vector<TreeNode> nodes;
+  nodes.reserve(contents.nodes.size());
+  for (const JournalNode& node : contents.nodes) {
+    const TreeNode parent = node.parent >= 0 ? nodes[static_cast<std::size_t>(node.parent)] : kNoTreeNode;
+    nodes.push_back(insertTreeNode(window, parent, node.text));
+  }
+  state.g_csvText = contents.csvText;
+  contents.last.restoreInto(state);
+  state.g_collectState = kCollectIdle;
+  updateStatusBar(window, state);
+  showFailedPages(window, state);
+  window.setEnabled(Control::按钮_采集, true);
+  window.setEnabled(Control::按钮_暂停, false);
+  window.setEnabled(Control::按钮_继续, contents.last.unfinished);
+  window.setEnabled(Control::按钮_导出CSV, true);
 }
 
 }  // namespace vellox

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "collect/run_journal.h"
 #include "platform/http_client.h"
 #include "state/program_config.h"
 #include "state/program_state.h"
@@ -40,6 +41,8 @@ struct RunContext {
   const ProgramConfig& config;
   std::function<void(const RunCounters&)> pageDone;
   CarriedPage* carried = nullptr;
+  // Where the run keeps its results durable page by page; none when null.
+  RunJournal* journal = nullptr;
 };
 
 // The enabled states of the buttons that start work on the results, as a click found them.
@@ -58,6 +61,12 @@ RunButtons holdRunButtons(Window& window);
 // back as `before` says, changing nothing else; otherwise the run goes through its pages and ends
 // with the buttons of its end phase, the tree visible and state.g_collectState at 0.
 void runCollection(RunContext& run, const RunButtons& before);
+
+// Puts the results a journal kept back into the window and the state: the result tree, the CSV
+// text, the run's counters, search parameters, working fields and failed pages, and the status
+// bar. The buttons end as after a run: 继续 enabled when the journaled run was unfinished, so
+// that continuing fetches the pages it had left.
+void restoreRun(Window& window, ProgramState& state, const JournalContents& contents);
 
 // Reaction to a click on 选择框_静默采集: while a run is under way (state 1 or 3) the result tree is
 // hidden exactly when the box is ticked; otherwise nothing happens.

@@ -149,6 +149,8 @@ class RunJournal {
   static std::optional<JournalContents> read(const std::string& path);
 
   const std::string& path() const { return path_; }
+  // Nodes journaled so far (the position the next page's first node gets).
+  int64_t nodeCount() const { return nodeCount_; }
 
  private:
   bool appendRecord();

@@ -31,6 +31,9 @@ struct ProgramConfig {
   // dialogs for configuration files open; empty when unknown (the dialog then picks its own).
   Text programDirectory = {};
   RetryPolicy retry;
+  // Where runs keep their results durable page by page (a file path in the file system's
+  // encoding), chosen by the front end: the user's data folder for the window; empty for none.
+  std::string journalPath = {};
 };
 
 // The program's version: 1.32. Compared as a 32-bit float with announced versions; shown as
