@@ -133,8 +133,8 @@ class ProgressLine {
   void page(const RunCounters& counters) {
     ++pages_;
     // The paging loop fetches g_pagesRemaining pages; g_pagesDone of them are behind it.
-    const int left = static_cast<int>(counters.g_pagesRemaining.load()) - counters.g_pagesDone;
-    planned_ = pages_ + std::max(0, left);
+    const int pagesLeft = static_cast<int>(counters.g_pagesRemaining.load()) - counters.g_pagesDone;
+    planned_ = pages_ + std::max(0, pagesLeft);
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
     const int listings = counters.g_listingCount;
     const double rate = seconds > 0 ? listings / seconds : 0;
