@@ -229,6 +229,8 @@ TEST(QtWindow, ContractHoldsForCallsFromWorkers) {
   }
   EXPECT_TRUE(pumpUntil([&] { return finished == kWorkers; }));
   for (std::thread& t : workers) t.join();
+  // The appends did not wait for the window; a call on its thread applies what they queued.
+  window.processEvents();
   auto* tree = qobject_cast<QTreeWidget*>(window.widget(Control::树型框_JSON_search));
   ASSERT_EQ(tree->topLevelItemCount(), kWorkers * kListings);
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
