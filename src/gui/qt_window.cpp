@@ -57,10 +57,6 @@ QStringList nameFilters(const Text& filter) {
   return filters;
 }
 
-// A worker that writes faster than the window's thread can apply waits once this many calls are
-// queued, so that the queue cannot grow without bound (about 10 MB at most).
-constexpr std::size_t kMaxQueuedCalls = 1 << 16;
-
 // While workers keep writing, the window's thread applies their calls in batches this far apart
 // instead of being woken for each call: a wake-up costs more than most calls.
 constexpr std::chrono::milliseconds kBatchInterval{10};

@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,6 +60,11 @@ class QtWindow final : public QWidget, public Window {
   Q_OBJECT
 
  public:
+  // A worker's write waits while this many calls are queued for the window's thread, so that a
+  // worker writing faster than the window can apply cannot grow the queue without bound (the
+  // limit holds a few megabytes, some two thousand listings of a run).
+  static constexpr std::size_t kMaxQueuedCalls = 1 << 15;
+
   QtWindow();
   ~QtWindow() override;
 
