@@ -38,13 +38,27 @@
 namespace vellox {
 namespace {
 
+QApplication* application = nullptr;
+
 QApplication& app() {
   static int argc = 1;
   static char name[] = "gui_test";
   static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
+  if (application == nullptr) application = new QApplication(argc, argv);
+  return *application;
 }
+
+// The application ends after the tests, before the process's static objects: the input devices
+// that typing and clicking create belong to it and must go while Qt's registry of them exists.
+class ApplicationEnd final : public testing::Environment {
+ public:
+  void TearDown() override {
+    delete application;
+    application = nullptr;
+  }
+};
+[[maybe_unused]] testing::Environment* const applicationEnd =
+    testing::AddGlobalTestEnvironment(new ApplicationEnd);
 
 // Runs the event loop until `done` holds or `limit` passes; returns `done()`.
 template <typename Done>
