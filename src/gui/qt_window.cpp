@@ -316,7 +316,7 @@ bool QtWindow::runOneQueued(uint64_t last) {
 }
 
 void QtWindow::catchUp(std::optional<uint64_t> last) {
-  if (!last) last = readMirror([this] { return lastPlace_; });
+  if (!last) last = locked([this] { return lastPlace_; });
   while (runOneQueued(*last)) {
   }
   insertBuiltTreeNodes();
@@ -543,7 +543,7 @@ void QtWindow::setCaption(const Text& caption) {
 
 Text QtWindow::text(Control control) {
   if (!onWindowThread() && hasMirroredText(control)) {
-    return readMirror([&]() -> Text {
+    return locked([&]() -> Text {
       const MirroredControl& m = mirror(control);
       if (layoutOf(control).kind != ControlKind::kComboBox) return m.text;
       return m.selected >= 0 && m.selected < static_cast<int>(m.items.size())
@@ -590,7 +590,7 @@ void QtWindow::setText(Control control, const Text& text) {
 }
 
 bool QtWindow::ticked(Control control) {
-  if (!onWindowThread()) return readMirror([&] { return mirror(control).ticked; });
+  if (!onWindowThread()) return locked([&] { return mirror(control).ticked; });
   catchUp();
   auto* button = qobject_cast<QAbstractButton*>(widget(control));
   return button != nullptr && button->isChecked();
@@ -649,7 +649,7 @@ void QtWindow::setCurrentTab(Control control, int page) {
 }
 
 int QtWindow::left(Control control) {
-  if (!onWindowThread()) return readMirror([&] { return mirror(control).left; });
+  if (!onWindowThread()) return locked([&] { return mirror(control).left; });
   catchUp();
   return widget(control) != nullptr ? widget(control)->x() : 0;
 }
@@ -668,7 +668,7 @@ void QtWindow::setLeft(Control control, int left) {
 }
 
 int QtWindow::width(Control control) {
-  if (!onWindowThread()) return readMirror([&] { return mirror(control).width; });
+  if (!onWindowThread()) return locked([&] { return mirror(control).width; });
   catchUp();
   return widget(control) != nullptr ? widget(control)->width() : 0;
 }
@@ -743,7 +743,7 @@ void QtWindow::addItem(Control combo, const Text& text, int32_t value) {
 
 int QtWindow::itemCount(Control combo) {
   if (!onWindowThread()) {
-    return readMirror([&] { return static_cast<int>(mirror(combo).items.size()); });
+    return locked([&] { return static_cast<int>(mirror(combo).items.size()); });
   }
   catchUp();
   auto* box = qobject_cast<QComboBox*>(widget(combo));
@@ -752,7 +752,7 @@ int QtWindow::itemCount(Control combo) {
 
 Text QtWindow::itemText(Control combo, int position) {
   if (!onWindowThread()) {
-    return readMirror([&]() -> Text {
+    return locked([&]() -> Text {
       const auto& items = mirror(combo).items;
       if (position < 0 || position >= static_cast<int>(items.size())) return {};
       return items[static_cast<std::size_t>(position)].first;
@@ -766,7 +766,7 @@ Text QtWindow::itemText(Control combo, int position) {
 
 int32_t QtWindow::itemValue(Control combo, int position) {
   if (!onWindowThread()) {
-    return readMirror([&]() -> int32_t {
+    return locked([&]() -> int32_t {
       const auto& items = mirror(combo).items;
       if (position < 0 || position >= static_cast<int>(items.size())) return 0;
       return items[static_cast<std::size_t>(position)].second;
@@ -779,7 +779,7 @@ int32_t QtWindow::itemValue(Control combo, int position) {
 }
 
 int QtWindow::selectedItem(Control combo) {
-  if (!onWindowThread()) return readMirror([&] { return mirror(combo).selected; });
+  if (!onWindowThread()) return locked([&] { return mirror(combo).selected; });
   catchUp();
   auto* box = qobject_cast<QComboBox*>(widget(combo));
   return box != nullptr ? box->currentIndex() : -1;

@@ -197,9 +197,9 @@ class QtWindow final : public QWidget, public Window {
   MirroredControl& mirror(Control control) {
     return mirror_[static_cast<std::size_t>(control)];
   }
-  // Reads the copy under the lock.
+  // Runs `f` under the lock that guards the queue and the copy; returns its result.
   template <typename F>
-  auto readMirror(F f) {
+  auto locked(F f) {
     const std::lock_guard lock(mutex_);
     return f();
   }
