@@ -15,34 +15,55 @@
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/program.h"
 #include "app/testing/fakes.h"
+#include "directory_service.h"
 #include "gui/qt_text.h"
 #include "gui/widgets.h"
+#include "platform/http_client.h"
 #include "text/codepage.h"
+#include "window/memory_window.h"
 
 namespace vellox {
 namespace {
+
+QApplication* application = nullptr;
 
 QApplication& app() {
   static int argc = 1;
   static char name[] = "gui_test";
   static char* argv[] = {name, nullptr};
-  static QApplication application(argc, argv);
-  return application;
+  if (application == nullptr) application = new QApplication(argc, argv);
+  return *application;
 }
 
-// Runs the event loop until `done` holds or five seconds pass; returns `done()`.
+// The application ends after the tests, before the process's static objects: the input devices
+// that typing and clicking create belong to it and must go while Qt's registry of them exists.
+class ApplicationEnd final : public testing::Environment {
+ public:
+  void TearDown() override {
+    delete application;
+    application = nullptr;
+  }
+};
+[[maybe_unused]] testing::Environment* const applicationEnd =
+    testing::AddGlobalTestEnvironment(new ApplicationEnd);
+
+// Runs the event loop until `done` holds or `limit` passes; returns `done()`.
 template <typename Done>
-bool pumpUntil(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool pumpUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
@@ -229,6 +250,8 @@ TEST(QtWindow, ContractHoldsForCallsFromWorkers) {
   }
   EXPECT_TRUE(pumpUntil([&] { return finished == kWorkers; }));
   for (std::thread& t : workers) t.join();
+  // The appends did not wait for the window; a call on its thread applies what they queued.
+  window.processEvents();
   auto* tree = qobject_cast<QTreeWidget*>(window.widget(Control::树型框_JSON_search));
   ASSERT_EQ(tree->topLevelItemCount(), kWorkers * kListings);
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
@@ -274,6 +297,249 @@ TEST(QtWindow, ControlsBehaveAsTheProgramExpects) {
   EXPECT_EQ(window.clientWidth(), kClientWidth);
   window.setVisible(Control::树型框_JSON_search, false);
   EXPECT_FALSE(window.visible(Control::树型框_JSON_search));
+}
+
+// Reads that do not wait for the window's thread run on a worker of their own; the caller joins
+// it without running the event loop.
+template <typename Read>
+auto readOnWorker(Read read) {
+  decltype(read()) result{};
+  std::thread([&] { result = read(); }).join();
+  return result;
+}
+
+// A tree view's nodes in order, one line each, children indented under their parent.
+void appendTreeLines(const QTreeWidgetItem* item, const std::string& indent,
+                     std::vector<std::string>& lines) {
+  lines.push_back(indent + fromQString(item->text(0)));
+  for (int i = 0; i < item->childCount(); ++i) appendTreeLines(item->child(i), indent + "  ", lines);
+}
+
+std::vector<std::string> treeLines(QTreeWidget* tree) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) appendTreeLines(tree->topLevelItem(i), "", lines);
+  return lines;
+}
+
+TEST(QtWindow, AWorkerReadsBackItsOwnWritesInOrder) {
+  app();
+  QtWindow window;
+  window.show();
+  constexpr Control kPicker = Control::组合框_正则过滤;
+  constexpr Control kTree = Control::树型框_JSON_search;
+  constexpr int kListings = 30;
+  auto* tree = qobject_cast<QTreeWidget*>(window.widget(kTree));
+
+  // First the event loop does not run at all: nothing the worker writes reaches the widgets
+  // while it works, so what it reads back comes from its own writes.
+  std::vector<std::string> misread;
+  auto expect = [&misread](bool ok, const char* what) {
+    if (!ok) misread.push_back(what);
+  };
+  std::vector<TreeNode> listings;
+  std::thread([&] {
+    for (int i = 1; i <= 50; ++i) {
+      window.setWidth(Control::标签_进度, i * 10);
+      window.setLeft(Control::标签_进度2,
+                     window.left(Control::标签_进度) + window.width(Control::标签_进度));
+      expect(window.width(Control::标签_进度) == i * 10, "the width just set");
+      expect(window.left(Control::标签_进度2) == i * 10, "the place just set");
+    }
+    window.setWidth(Control::标签_进度, -5);
+    expect(window.width(Control::标签_进度) == 0, "a negative width leaves none");
+
+    window.clearItems(kPicker);
+    for (int i = 0; i < 3; ++i) window.addItem(kPicker, "item" + intToText(i), 10 + i);
+    expect(window.itemCount(kPicker) == 3 && window.selectedItem(kPicker) == -1 &&
+               window.text(kPicker).empty(),
+           "adding items selects none");
+    window.selectItem(kPicker, 2);
+    expect(window.selectedItem(kPicker) == 2 && window.text(kPicker) == "item2" &&
+               window.itemValue(kPicker, 2) == 12 && window.itemText(kPicker, 1) == "item1",
+           "the item just selected");
+    window.selectItem(kPicker, 7);
+    expect(window.selectedItem(kPicker) == -1, "a position out of range selects none");
+    window.selectItem(kPicker, 1);
+
+    window.setTicked(Control::单选框_正则手机, true);
+    window.setTicked(Control::单选框_正则座机, true);
+    expect(window.ticked(Control::单选框_正则座机) && !window.ticked(Control::单选框_正则手机),
+           "ticking a radio button unticks its siblings");
+
+    window.setStatusPanel(Control::状态条1, 3, "42");
+    window.setEnabled(Control::按钮_暂停, true);
+    window.setVisible(kTree, false);
+    window.setCurrentTab(Control::高级选择夹1, 2);
+    window.setCaption("worker");
+    for (int i = 0; i < kListings; ++i) {
+      const TreeNode listing = window.appendTreeNode(kTree, kNoTreeNode, "listing" + intToText(i));
+      window.appendTreeNode(kTree, listing, "a" + intToText(i));
+      listings.push_back(listing);
+    }
+  }).join();
+  EXPECT_TRUE(misread.empty()) << misread.front();
+
+  // The window's thread, right after, at its first call: the whole tree, in order.
+  EXPECT_EQ(window.text(kPicker), "item1");
+  std::vector<std::string> expected;
+  for (int i = 0; i < kListings; ++i) {
+    expected.push_back("listing" + intToText(i));
+    expected.push_back("  a" + intToText(i));
+  }
+  EXPECT_EQ(treeLines(tree), expected);
+
+  // Now with the event loop applying the writes while the worker goes on, and reads that wait
+  // for the window's thread in between. Children now go to nodes already in the view.
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < kListings; ++i) {
+      window.setStatusPanel(Control::状态条1, 3, intToText(i));
+      window.setWidth(Control::标签_进度, i);
+      expect(window.width(Control::标签_进度) == i, "the width just set, while the loop runs");
+      window.appendTreeNode(kTree, listings[static_cast<std::size_t>(i)], "b" + intToText(i));
+      if (i % 5 == 0) {
+        expect(window.statusPanel(Control::状态条1, 3) == intToText(i),
+               "a read that waits comes after the writes before it");
+      }
+    }
+    done = true;
+  });
+  EXPECT_TRUE(pumpUntil([&] { return done.load(); }));
+  worker.join();
+  EXPECT_TRUE(misread.empty()) << misread.front();
+  window.processEvents();
+  ASSERT_EQ(tree->topLevelItemCount(), kListings);
+  for (int i = 0; i < kListings; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(tree->topLevelItem(i)->childCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(i)->child(1)->text(0), QString("b%1").arg(i));
+  }
+
+  // Clearing comes in its place too: what a worker appends right after it stays.
+  std::thread([&] {
+    window.clearTree(kTree);
+    const TreeNode listing = window.appendTreeNode(kTree, kNoTreeNode, "after");
+    window.appendTreeNode(kTree, listing, "child");
+  }).join();
+  window.processEvents();
+  EXPECT_EQ(treeLines(tree), (std::vector<std::string>{"after", "  child"}));
+}
+
+TEST(QtWindow, TheWindowsThreadSeesEveryWriteAWorkerHasMade) {
+  app();
+  QtWindow window;
+  window.show();
+  constexpr Control kPicker = Control::组合框_正则过滤;
+  // Each write comes from a worker that has ended, without the event loop running in between;
+  // the read on the window's thread is its first call after the write.
+  struct Case {
+    const char* what;
+    std::function<void(Window&)> write;
+    std::function<bool(Window&)> seen;
+  };
+  const Case cases[] = {
+      {"width", [](Window& w) { w.setWidth(Control::标签_进度, 77); },
+       [](Window& w) { return w.width(Control::标签_进度) == 77; }},
+      {"place", [](Window& w) { w.setLeft(Control::标签_进度2, 66); },
+       [](Window& w) { return w.left(Control::标签_进度2) == 66; }},
+      {"tick", [](Window& w) { w.setTicked(Control::选择框_精简采集, true); },
+       [](Window& w) { return w.ticked(Control::选择框_精简采集); }},
+      {"item count", [](Window& w) { w.addItem(kPicker, "x", 5); },
+       [](Window& w) { return w.itemCount(kPicker) == 1; }},
+      {"item text", [](Window& w) { w.addItem(kPicker, "y", 6); },
+       [](Window& w) { return w.itemText(kPicker, 1) == "y"; }},
+      {"item value", [](Window& w) { w.addItem(kPicker, "z", 7); },
+       [](Window& w) { return w.itemValue(kPicker, 2) == 7; }},
+      {"selection", [](Window& w) { w.selectItem(kPicker, 1); },
+       [](Window& w) { return w.selectedItem(kPicker) == 1; }},
+      {"combo text", [](Window& w) { w.selectItem(kPicker, 2); },
+       [](Window& w) { return w.text(kPicker) == "z"; }},
+      {"status panel", [](Window& w) { w.setStatusPanel(Control::状态条1, 3, "42"); },
+       [](Window& w) { return w.statusPanel(Control::状态条1, 3) == "42"; }},
+      {"enabled", [](Window& w) { w.setEnabled(Control::按钮_暂停, true); },
+       [](Window& w) { return w.enabled(Control::按钮_暂停); }},
+      {"visible", [](Window& w) { w.setVisible(Control::树型框_JSON_search, false); },
+       [](Window& w) { return !w.visible(Control::树型框_JSON_search); }},
+      {"tab", [](Window& w) { w.setCurrentTab(Control::高级选择夹1, 2); },
+       [](Window& w) { return w.currentTab(Control::高级选择夹1) == 2; }},
+      {"caption", [](Window& w) { w.setCaption("worker"); },
+       [](Window& w) { return w.caption() == "worker"; }},
+      {"timer", [](Window& w) { w.setTimerPeriod(Control::时钟_状态条, 500); },
+       [](Window& w) { return w.timerPeriod(Control::时钟_状态条) == 500; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::thread([&] { c.write(window); }).join();
+    EXPECT_TRUE(c.seen(window));
+  }
+}
+
+TEST(QtWindow, AWorkersReadsSeeTheUsersChanges) {
+  app();
+  QtWindow window;
+  window.show();
+  window.setCurrentTab(Control::高级选择夹1, 1);  // the settings page, where these controls are
+  constexpr Control kPicker = Control::组合框_正则过滤;
+  constexpr Control kPattern = Control::编辑框_过滤条件;
+  std::thread([&] {
+    window.clearItems(kPicker);
+    window.addItem(kPicker, "none", 0);
+    window.addItem(kPicker, "name", 1);
+    window.addItem(kPicker, "zone", 2);
+    window.selectItem(kPicker, 0);
+  }).join();
+  window.processEvents();
+  auto* pattern = qobject_cast<QLineEdit*>(window.widget(kPattern));
+  auto* picker = qobject_cast<QComboBox*>(window.widget(kPicker));
+  ASSERT_EQ(picker->count(), 3);
+
+  QTest::keyClicks(pattern, "[0-9]+");
+  EXPECT_EQ(readOnWorker([&] { return window.text(kPattern); }), "[0-9]+");
+  QTest::keyClick(pattern, Qt::Key_Backspace);
+  EXPECT_EQ(readOnWorker([&] { return window.text(kPattern); }), "[0-9]");
+
+  QTest::keyClick(picker, Qt::Key_Down);
+  EXPECT_EQ(readOnWorker([&] { return window.selectedItem(kPicker); }), 1);
+  EXPECT_EQ(readOnWorker([&] { return window.text(kPicker); }), "name");
+
+  qobject_cast<QCheckBox*>(window.widget(Control::选择框_精简采集))->click();
+  EXPECT_TRUE(readOnWorker([&] { return window.ticked(Control::选择框_精简采集); }));
+  qobject_cast<QRadioButton*>(window.widget(Control::单选框_正则手机))->click();
+  qobject_cast<QRadioButton*>(window.widget(Control::单选框_正则座机))->click();
+  EXPECT_TRUE(readOnWorker([&] { return window.ticked(Control::单选框_正则座机); }));
+  EXPECT_FALSE(readOnWorker([&] { return window.ticked(Control::单选框_正则手机); }))
+      << "unticked by its sibling";
+
+  // The user picks an item while a worker's selection still waits in the queue: the worker's
+  // write, applied last, wins, and its reads agree with the widget throughout.
+  std::thread([&] { window.selectItem(kPicker, 2); }).join();
+  picker->setCurrentIndex(0);
+  EXPECT_EQ(readOnWorker([&] { return window.selectedItem(kPicker); }), 2);
+  window.processEvents();
+  EXPECT_EQ(picker->currentIndex(), 2);
+  EXPECT_EQ(readOnWorker([&] { return window.selectedItem(kPicker); }), 2);
+}
+
+TEST(QtWindow, AWorkerFarAheadOfTheWindowWaitsForRoom) {
+  app();
+  QtWindow window;
+  constexpr int kLimit = static_cast<int>(QtWindow::kMaxQueuedCalls);
+  constexpr int kWrites = kLimit + 100;
+  std::atomic<int> written{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kWrites; ++i) {
+      window.setStatusPanel(Control::状态条1, 3, intToText(i));
+      ++written;
+    }
+  });
+  // The event loop does not run, so nothing leaves the queue.
+  while (written < kLimit) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(written, kLimit) << "the worker waits once the queue is full";
+  EXPECT_TRUE(pumpUntil([&] { return written == kWrites; }, std::chrono::seconds(60)));
+  worker.join();
+  EXPECT_EQ(window.statusPanel(Control::状态条1, 3), intToText(kWrites - 1))
+      << "every write arrived, the last one last";
 }
 
 // A program over the Qt window, with no network, files or programs behind it.
@@ -361,6 +627,82 @@ TEST(QtWindow, AnswersClicksWhileTheStartupWorkerRuns) {
   EXPECT_EQ(p.window.caption(), "Vellox_1.32");
   EXPECT_EQ(p.window.text(Control::标签_json_name_search), "json_name_search{6}");
   EXPECT_EQ(p.window.itemCount(Control::组合框_地区), 35);
+}
+
+// The tree a MemoryWindow recorded, in the form of treeLines.
+std::vector<std::string> treeLines(const std::vector<MemoryWindow::TreeNodeRecord>& records) {
+  std::vector<std::string> lines;
+  std::function<void(TreeNode, const std::string&)> walk = [&](TreeNode parent,
+                                                               const std::string& indent) {
+    for (const auto& record : records) {
+      if (record.parent != parent) continue;
+      lines.push_back(indent + record.text);
+      walk(record.node, indent + "  ");
+    }
+  };
+  walk(kNoTreeNode, "");
+  return lines;
+}
+
+TEST(QtWindow, AWholeRunShowsWhatTheProgramProduces) {
+  app();
+  directory::ServiceOptions options;
+  options.port = 0;
+  options.generator.total = 120;
+  directory::DirectoryService service(options);
+  ASSERT_TRUE(service.start());
+  ProgramConfig config;
+  config.searchHost = "127.0.0.1:" + std::to_string(service.port());
+  CurlHttpClient http;
+  fakes::NoFiles files;
+  fakes::NoLauncher launcher;
+  const Text name = utf8ToGbk("五金");
+
+  // The same run over the window held in memory, which records every node appended.
+  std::vector<std::string> recorded;
+  {
+    MemoryWindow memory;
+    Program program(memory, {http, files, launcher}, config);
+    memory.userOpens();
+    program.waitForWorkers();
+    memory.userTypes(Control::编辑框_名称, name);
+    memory.userClicks(Control::按钮_采集);
+    program.waitForWorkers();
+    recorded = treeLines(memory.treeNodes(Control::树型框_JSON_search));
+  }
+
+  QtWindow window;
+  Program program(window, {http, files, launcher}, config);
+  window.show();
+  ASSERT_TRUE(pumpUntil(
+      [&] { return program.activeWorkers() == 0 && window.caption() == "Vellox_1.32"; },
+      std::chrono::seconds(60)));
+  // One key event per character, carrying it as its text (keyClicks takes Latin-1 keys only).
+  for (const QChar c : toQString(name)) {
+    QTest::sendKeyEvent(QTest::Click, window.widget(Control::编辑框_名称), Qt::Key_unknown,
+                        QString(c), Qt::NoModifier);
+  }
+  ASSERT_EQ(window.text(Control::编辑框_名称), name);
+  QTest::mouseClick(window.widget(Control::按钮_采集), Qt::LeftButton);
+  ASSERT_FALSE(window.enabled(Control::按钮_采集)) << "the click started a run";
+  ASSERT_TRUE(pumpUntil([&] { return program.activeWorkers() == 0; }, std::chrono::seconds(120)));
+
+  EXPECT_TRUE(window.enabled(Control::按钮_采集));
+  EXPECT_FALSE(window.enabled(Control::按钮_暂停));
+  EXPECT_TRUE(window.enabled(Control::按钮_导出CSV));
+  EXPECT_EQ(window.statusPanel(Control::状态条1, 3), "120");
+  EXPECT_EQ(window.statusPanel(Control::状态条1, 5), "3");
+  EXPECT_EQ(window.statusPanel(Control::状态条1, 8), "100%");
+  EXPECT_EQ(window.widget(Control::标签_进度)->width(), kClientWidth) << "the progress line is full";
+  EXPECT_EQ(window.widget(Control::标签_进度2)->x(), kClientWidth);
+
+  auto* tree = qobject_cast<QTreeWidget*>(window.widget(Control::树型框_JSON_search));
+  ASSERT_EQ(tree->topLevelItemCount(), 120);
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 6);
+  EXPECT_TRUE(tree->topLevelItem(0)->text(0).startsWith("{1} "));
+  EXPECT_TRUE(tree->topLevelItem(0)->child(0)->text(0).startsWith(QString::fromUtf8("名称:")));
+  EXPECT_TRUE(tree->topLevelItem(119)->text(0).startsWith("{120} "));
+  EXPECT_EQ(treeLines(tree), recorded) << "the same nodes in the same order under the same parents";
 }
 
 TEST(QtWindowDeathTest, ClosingDuringAWorkersActivityEndsTheProcessAtOnce) {
