@@ -5,6 +5,7 @@
 
 #include "collect/run_control.h"
 #include "export/config_file.h"
+#include "export/csv_export.h"
 #include "settings/default_settings.h"
 #include "settings/field_list.h"
 #include "settings/region_table.h"
@@ -100,6 +101,13 @@ void Program::startRun(CollectState request) {
   });
 }
 
+void Program::exportResults() {
+  const CsvExportServices services{services_.files, services_.launcher, config_.programDirectory,
+                                   config_.viewerImage};
+  // Once the results are in a file of the user's, the journal has done its work.
+  if (exportCsv(window_, services, state_->g_csvText)) journal_.discard();
+}
+
 void Program::onClicked(Control control) {
   switch (control) {
     case Control::按钮_采集: startRun(kCollectStartRequested); break;
@@ -110,6 +118,7 @@ void Program::onClicked(Control control) {
     case Control::单选框_正则手机:
     case Control::单选框_正则通用: applyFilterPreset(window_, control); break;
     case Control::按钮_默认: applyDefaultSettings(window_); break;
+    case Control::按钮_导出CSV: exportResults(); break;
     case Control::按钮_导出: exportConfig(window_, services_.files, config_.programDirectory); break;
     case Control::按钮_导入: importConfig(window_, services_.files, config_.programDirectory); break;
     default: break;

@@ -78,6 +78,8 @@ class Program final : public WindowEvents {
  private:
   void initGlobals();
   void releaseGlobals();
+  // 按钮_导出CSV: the CSV export; a written file ends the journal.
+  void exportResults();
   // 按钮_采集 and 按钮_继续: hand the run to a new collection worker with `request` set.
   void startRun(CollectState request);
 

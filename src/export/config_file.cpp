@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "export/program_folder.h"
 #include "json/json_document.h"
 #include "text/gbk_literal.h"
 
@@ -49,16 +50,8 @@ const Text& memberLabel(Member m) {
 
 using Values = std::array<Text, kMemberCount>;
 
-#ifdef _WIN32
-constexpr char kFolderSeparator = '\\';
-#else
-constexpr char kFolderSeparator = '/';
-#endif
-
 FileDialogRequest dialogRequest(FileDialogKind kind, const Text& title, const Text& programDirectory) {
-  Text folder = programDirectory;
-  if (!folder.empty() && folder.back() != kFolderSeparator) folder += kFolderSeparator;
-  return {kind, title, folder, "配置文件(*.VLXINT)|*.VLXINT"_gbk};
+  return programFolderDialog(kind, title, "配置文件(*.VLXINT)|*.VLXINT"_gbk, programDirectory);
 }
 
 // ---- the format ----------------------------------------------------------------------------

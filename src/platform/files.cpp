@@ -99,6 +99,14 @@ std::optional<Text> LocalFileStore::readAtMost(const Text& path, std::size_t max
 }
 
 bool LocalFileStore::writeAll(const Text& path, const Text& bytes) {
+  return replaceFile(path, bytes, 0666);
+}
+
+bool LocalFileStore::writeProgram(const Text& path, const Text& bytes) {
+  return replaceFile(path, bytes, 0777);
+}
+
+bool LocalFileStore::replaceFile(const Text& path, const Text& bytes, unsigned mode) {
   // Write beside the target and rename over it, so a failed write never leaves a truncated file
   // where the user's previous file was.
   const std::string target = nativePath(path);
@@ -110,7 +118,7 @@ bool LocalFileStore::writeAll(const Text& path, const Text& bytes) {
   FileDescriptor fd(-1);
   for (int attempt = 0; attempt < 16 && fd.get() < 0; ++attempt) {
     temp = target + ".tmp" + std::to_string(random());
-    fd = FileDescriptor(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    fd = FileDescriptor(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
     if (fd.get() < 0 && errno != EEXIST) return false;
   }
   if (fd.get() < 0) return false;

@@ -30,6 +30,10 @@ class FileStore {
   // new one is complete. Returns false when the file cannot be written.
   virtual bool writeAll(const Text& path, const Text& bytes) = 0;
 
+  // As writeAll, for a program file: the new file may be executed (by those who may read it).
+  // The default serves stores that know nothing of permissions.
+  virtual bool writeProgram(const Text& path, const Text& bytes) { return writeAll(path, bytes); }
+
   // True when a regular file exists at `path`.
   virtual bool exists(const Text& path) = 0;
 };
@@ -40,7 +44,12 @@ class LocalFileStore final : public FileStore {
   std::optional<Text> readAll(const Text& path) override;
   std::optional<Text> readAtMost(const Text& path, std::size_t maxBytes) override;
   bool writeAll(const Text& path, const Text& bytes) override;
+  bool writeProgram(const Text& path, const Text& bytes) override;
   bool exists(const Text& path) override;
+
+ private:
+  // Writes beside `path` and renames over it; a new file gets `mode` (less the umask).
+  bool replaceFile(const Text& path, const Text& bytes, unsigned mode);
 };
 
 }  // namespace vellox

@@ -86,5 +86,15 @@ TEST_F(FilesTest, ReadAtMostRefusesWhatIsLargerOrNotAFile) {
   EXPECT_FALSE(files_.readAtMost(path("pipe"), 10).has_value());
 }
 
+TEST_F(FilesTest, AWrittenProgramMayBeRun) {
+  ASSERT_TRUE(files_.writeProgram(path("viewer"), "#!/bin/sh\n"));
+  ASSERT_TRUE(files_.writeAll(path("data"), "x"));
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "viewer").c_str(), &info), 0);
+  EXPECT_NE(info.st_mode & S_IXUSR, 0u);
+  ASSERT_EQ(::stat((dir_ / "data").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & S_IXUSR, 0u) << "data files are not programs";
+}
+
 }  // namespace
 }  // namespace vellox

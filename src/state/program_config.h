@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct ProgramConfig {
   // Where runs keep their results durable page by page (a file path in the file system's
   // encoding), chosen by the front end: the user's data folder for the window; empty for none.
   std::string journalPath = {};
+  // The CSV viewer's executable image, which the export writes next to the program when the
+  // viewer is missing there; empty when the front end carries none.
+  std::span<const unsigned char> viewerImage = {};
 };
 
 // The program's version: 1.32. Compared as a 32-bit float with announced versions; shown as
