@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "collect/search_request.h"
+#include "export/config_file.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/launcher.h"
@@ -197,8 +198,11 @@ int runCollect(const CollectOptions& options, CliStreams io) {
     return kExitBadUsage;
   }
 
-  if (!options.configFile.empty()) {
-    io.err << "vellox-cli: --config: loading configuration files is not available yet\n";
+  // Loaded as 导入配置 loads it: the field list, then the titles, then the pattern.
+  if (!options.configFile.empty() &&
+      !importConfigFile(window, files, utf8ToGbk(options.configFile))) {
+    io.err << "vellox-cli: --config: " << options.configFile
+           << " is not a configuration file that can be read\n";
     return kExitBadUsage;
   }
   if (const auto error = pickRegion(window, options.search)) {
@@ -279,7 +283,7 @@ int runCli(int argc, const char* const* argv, CliStreams io) {
   addSearchOptions(*collect, collectOptions.search);
   collect->add_option("--depth", collectOptions.depth, "pages to read (0 = all)");
   collect->add_option("--config", collectOptions.configFile,
-                      "field settings file to load first (not available yet)");
+                      "configuration file (.VLXINT) to load first, as 导入配置 does");
   collect->add_option("--filter-column", collectOptions.filterColumn,
                       "working field filtered by the pattern (0 = none; default: none)");
   collect->add_option("--pattern", collectOptions.pattern,

@@ -85,6 +85,32 @@ TEST_F(CliCollect, WritesTheCsvAndTheTree) {
   EXPECT_EQ(children, 90u * 6);
 }
 
+TEST_F(CliCollect, AConfigurationFileSetsTheFields) {
+  // Two collected fields, the second one a title field, with titles of their own; the contact
+  // text filtered by the mobile preset.
+  const fs::path config = dir_ / "two fields.VLXINT", csv = dir_ / "out.csv";
+  std::ofstream(config, std::ios::binary) << utf8ToGbk(
+      "{\r\n\t\"name\":\"searchResultfoText#--联系**//searchResultfoTitle#*--名称\",\r\n"
+      "\t\"title\":\"电话**//公司\",\r\n\t\"regex\":\"(1\\d{10})\"\r\n}");
+  const Result r = run({"collect", "五金", "--host", host_, "--depth", "1", "--config",
+                        config.string(), "--filter-column", "1", "-o", csv.string()});
+  ASSERT_EQ(r.code, kExitOk) << r.err;
+  const std::vector<Text> rows = splitText(readFile(csv), "\r\n");
+  ASSERT_EQ(rows.size(), 41u);
+  EXPECT_EQ(gbkToUtf8(rows[0]), "电话,公司");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::string row = gbkToUtf8(rows[i]);
+    const std::string phone = row.substr(0, row.find(','));
+    EXPECT_EQ(phone.find_first_not_of("0123456789\\"), std::string::npos) << row;
+    EXPECT_NE(row.find("五金", phone.size()), std::string::npos) << row;
+  }
+
+  const Result bad = run({"collect", "五金", "--host", host_, "--config", (dir_ / "none").string(),
+                          "-o", csv.string()});
+  EXPECT_EQ(bad.code, kExitBadUsage);
+  EXPECT_NE(bad.err.find("--config"), std::string::npos);
+}
+
 TEST_F(CliCollect, BadArgumentsNameTheArgument) {
   const std::string out = (dir_ / "x.csv").string();
   struct Case {
