@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +136,32 @@ TEST(FaultMatrix, PermanentFaultsAreReportedAndRecoveredByTheContinue) {
   EXPECT_FALSE(f.window.enabled(Control::按钮_继续));
   std::printf("| permanent 500/cut/garbage at 80, 280 | 11 | %d | %d | none |\n", kTotal,
               static_cast<int>(f.state().g_listingCount));
+}
+
+uint64_t statusKilobytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key, 0) == 0) return std::stoull(line.substr(key.size()));
+  }
+  return 0;
+}
+
+TEST(FaultMatrix, AHugeAnswerCostsNoMoreThanTheCap) {
+  FaultOptions faults;
+  faults.kinds = {FaultKind::kHuge};
+  faults.offsets = {40};
+  faults.tries = 0;
+  ServiceRun f(faults);
+  // Writing 5 to clear_refs resets the peak resident size, so the peak below is this run's.
+  ASSERT_TRUE(std::ofstream("/proc/self/clear_refs") << "5");
+  const uint64_t before = statusKilobytes("VmRSS:");
+  f.click(Control::按钮_采集);
+  const uint64_t peak = statusKilobytes("VmHWM:");
+  EXPECT_EQ(f.state().g_failedOffsets, (std::vector<int32_t>{40}));
+  EXPECT_EQ(f.state().g_listingCount, kTotal - 40);
+  // Four tries of 100 MiB each, every one cut off at the client's 64 MiB cap.
+  EXPECT_LT(peak - std::min(peak, before), (64u + 48u) << 10)
+      << "the run grew by " << (peak - before) / 1024 << " MiB";
 }
 
 }  // namespace

@@ -151,6 +151,21 @@ TEST(ListingExtraction, PagesWithoutListingsAddNothing) {
   }
 }
 
+TEST(ListingExtraction, DeepNestingIsHarmless) {
+  // A hostile answer nested 300 levels deep inside a listing, and one made only of brackets.
+  std::string deep = R"({"a":"x","b":)";
+  for (int i = 0; i < 300; ++i) deep += R"({"c":[)";
+  deep += "1";
+  for (int i = 0; i < 300; ++i) deep += "]}";
+  deep += "}";
+  Extraction e({"a", "b"}, {}, {"A", "B"});
+  e.extract(page(deep), false);
+  EXPECT_EQ(e.state.g_listingCount, 1);
+  EXPECT_EQ(e.csv().substr(0, e.csv().find("\r\n") + 3), "A,B\r\nx");
+  e.extract(std::string(100000, '[') + std::string(100000, ']'));
+  EXPECT_EQ(e.state.g_listingCount, 1);
+}
+
 TEST(ListingExtraction, NumberingContinuesAcrossPages) {
   Extraction e({"a"}, {1}, {"A"});
   e.extract(page(R"({"a":"1"},{"a":"2"})"), false);
