@@ -705,6 +705,45 @@ TEST(QtWindow, AWholeRunShowsWhatTheProgramProduces) {
   EXPECT_EQ(treeLines(tree), recorded) << "the same nodes in the same order under the same parents";
 }
 
+TEST(QtWindow, AnswersClicksWhileAPageDrips) {
+  // The service sends the second page one byte every 100 ms: the run waits on it for seconds,
+  // and the window must go on answering the user meanwhile.
+  app();
+  directory::ServiceOptions options;
+  options.port = 0;
+  options.generator.total = 80;
+  options.faults.kinds = {directory::FaultKind::kDrip};
+  options.faults.offsets = {40};
+  options.faults.tries = 0;
+  directory::DirectoryService service(options);
+  ASSERT_TRUE(service.start());
+  ProgramConfig config;
+  config.searchHost = "127.0.0.1:" + std::to_string(service.port());
+  config.retry.waits = {};
+  CurlHttpClient http({.timeout = std::chrono::seconds(3)});
+  fakes::NoFiles files;
+  fakes::NoLauncher launcher;
+  QtWindow window;
+  Program program(window, {http, files, launcher}, config);
+  window.show();
+  ASSERT_TRUE(pumpUntil(
+      [&] { return program.activeWorkers() == 0 && window.caption() == "Vellox_1.32"; },
+      std::chrono::seconds(60)));
+  window.setText(Control::编辑框_名称, utf8ToGbk("五金"));
+  QTest::mouseClick(window.widget(Control::按钮_采集), Qt::LeftButton);
+  ASSERT_TRUE(pumpUntil([&] { return service.requestCount(40) > 0; }));
+
+  auto* silent = qobject_cast<QCheckBox*>(window.widget(Control::选择框_静默采集));
+  QTest::mouseClick(silent, Qt::LeftButton, {}, QPoint(6, silent->height() / 2));
+  EXPECT_TRUE(silent->isChecked());
+  EXPECT_FALSE(window.widget(Control::树型框_JSON_search)->isVisible())
+      << "the click was answered: the tree hides during the run";
+  EXPECT_EQ(program.activeWorkers(), 1) << "while the page was still dripping";
+  ASSERT_TRUE(pumpUntil([&] { return program.activeWorkers() == 0; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(window.widget(Control::树型框_JSON_search)->isVisible());
+  EXPECT_EQ(program.state().g_failedOffsets, (std::vector<int32_t>{40}));
+}
+
 TEST(QtWindowDeathTest, ClosingDuringAWorkersActivityEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
