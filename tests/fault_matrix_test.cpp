@@ -29,40 +29,38 @@ using directory::FaultOptions;
 
 constexpr int kTotal = 400;  // 11 pages: offsets 0 to 400
 
-struct ServiceRun {
-  explicit ServiceRun(const FaultOptions& faults)
-      : http({.timeout = 2s, .maxBodyBytes = std::size_t{64} << 20, .lowSpeedBytesPerSecond = 200,
-              .lowSpeedTime = 1s}) {
+// The substitute service in-process with the given faults, and how the program reaches it: short
+// time-outs, retry waits and slow-connection limits.
+struct FaultyService {
+  explicit FaultyService(const FaultOptions& faults) {
     directory::ServiceOptions options;
     options.port = 0;
     options.generator.total = kTotal;
     options.faults = faults;
     service = std::make_unique<directory::DirectoryService>(options);
     EXPECT_TRUE(service->start());
+  }
+  ProgramConfig config() const {
     ProgramConfig config;
     config.searchHost = "127.0.0.1:" + std::to_string(service->port());
     config.retry.waits = {10ms, 20ms, 40ms};
     config.retry.maxRetryAfter = 1s;
-    program = std::make_unique<Program>(window, PlatformServices{http, files, launcher}, config);
-    window.userOpens();
-    program->waitForWorkers();
-    window.userTypes(Control::编辑框_名称, "五金"_gbk);
+    return config;
   }
-  void click(Control button) {
-    window.userClicks(button);
-    program->waitForWorkers();
-  }
-  ProgramState& state() { return program->state(); }
+  std::unique_ptr<directory::DirectoryService> service;
+};
+
+struct ServiceRun : FaultyService, fakes::RunningProgram<CurlHttpClient> {
+  explicit ServiceRun(const FaultOptions& faults)
+      : FaultyService(faults),
+        RunningProgram(config(), "五金"_gbk, std::nullopt,
+                       CurlHttpClient::Options{.timeout = 2s,
+                                               .maxBodyBytes = std::size_t{64} << 20,
+                                               .lowSpeedBytesPerSecond = 200,
+                                               .lowSpeedTime = 1s}) {}
   std::vector<MemoryWindow::TreeNodeRecord> tree() {
     return window.treeNodes(Control::树型框_JSON_search);
   }
-
-  std::unique_ptr<directory::DirectoryService> service;
-  MemoryWindow window;
-  CurlHttpClient http;
-  fakes::NoFiles files;
-  fakes::NoLauncher launcher;
-  std::unique_ptr<Program> program;
 };
 
 std::vector<Text> texts(const std::vector<MemoryWindow::TreeNodeRecord>& nodes) {

@@ -64,35 +64,29 @@ class RecordingHttp final : public HttpClient {
   std::vector<int> offsets_;
 };
 
-struct RunFixture {
-  explicit RunFixture(int total, int latencyMs = 0) {
+// The substitute service in-process, answering `total` hits after `latencyMs`.
+struct Service {
+  Service(int total, int latencyMs) {
     directory::ServiceOptions options;
     options.port = 0;
     options.generator.total = total;
     options.latencyMs = latencyMs;
     service = std::make_unique<directory::DirectoryService>(options);
     EXPECT_TRUE(service->start());
+  }
+  ProgramConfig config() const {
     ProgramConfig config;
     config.searchHost = "127.0.0.1:" + std::to_string(service->port());
-    program = std::make_unique<Program>(window, PlatformServices{http, files, launcher}, config);
-    window.userOpens();
-    program->waitForWorkers();
-    window.userTypes(Control::编辑框_名称, "五金"_gbk);
+    return config;
   }
-
-  void runToEnd(Control button = Control::按钮_采集) {
-    window.userClicks(button);
-    program->waitForWorkers();
-  }
-
-  ProgramState& state() { return program->state(); }
-
   std::unique_ptr<directory::DirectoryService> service;
-  MemoryWindow window;
-  RecordingHttp http;
-  fakes::NoFiles files;
-  fakes::NoLauncher launcher;
-  std::unique_ptr<Program> program;
+};
+
+struct RunFixture : Service, fakes::RunningProgram<RecordingHttp> {
+  explicit RunFixture(int total, int latencyMs = 0)
+      : Service(total, latencyMs), RunningProgram(config(), "五金"_gbk, std::nullopt) {}
+
+  void runToEnd(Control button = Control::按钮_采集) { click(button); }
 };
 
 TEST(RunControl, PagingFollowsTotalAndDepth) {
@@ -330,29 +324,17 @@ class FlakyHttp final : public HttpClient {
   Failure failure_ = Failure::kNoAnswer;
 };
 
-struct FlakyRun {
-  explicit FlakyRun(int total) : http(total) {
-    ProgramConfig config;
-    config.searchHost = "directory.test";
-    config.retry.waits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2),
-                          std::chrono::milliseconds(4)};
-    config.retry.maxRetryAfter = std::chrono::seconds(0);
-    program = std::make_unique<Program>(window, PlatformServices{http, files, launcher}, config);
-    window.userOpens();
-    program->waitForWorkers();
-    window.userTypes(Control::编辑框_名称, "五金"_gbk);
-  }
-  void click(Control button) {
-    window.userClicks(button);
-    program->waitForWorkers();
-  }
-  ProgramState& state() { return program->state(); }
+ProgramConfig quickRetries() {
+  ProgramConfig config;
+  config.searchHost = "directory.test";
+  config.retry.waits = {std::chrono::milliseconds(1), std::chrono::milliseconds(2),
+                        std::chrono::milliseconds(4)};
+  config.retry.maxRetryAfter = std::chrono::seconds(0);
+  return config;
+}
 
-  MemoryWindow window;
-  FlakyHttp http;
-  fakes::NoFiles files;
-  fakes::NoLauncher launcher;
-  std::unique_ptr<Program> program;
+struct FlakyRun : fakes::RunningProgram<FlakyHttp> {
+  explicit FlakyRun(int total) : RunningProgram(quickRetries(), "五金"_gbk, std::nullopt, total) {}
 };
 
 // The CSV rows after the header, sorted: the same set of listings whatever the order they came in.

@@ -57,23 +57,18 @@ class JournalTest : public testing::Test {
   std::string journal_;
 };
 
-// A program over a window in memory, keeping its journal where the test says.
-struct JournaledProgram {
-  JournaledProgram(const std::string& host, const std::string& journal, MessageAnswer restore) {
-    ProgramConfig config;
-    config.searchHost = host;
-    config.journalPath = journal;
-    program = std::make_unique<Program>(window, PlatformServices{http, files, launcher}, config);
-    window.queueMessageAnswer(restore);
-    window.userOpens();
-    program->waitForWorkers();
-    window.userTypes(Control::编辑框_名称, "五金"_gbk);
-  }
-  void click(Control button) {
-    window.userClicks(button);
-    program->waitForWorkers();
-  }
-  ProgramState& state() { return program->state(); }
+ProgramConfig journaled(const std::string& host, const std::string& journal) {
+  ProgramConfig config;
+  config.searchHost = host;
+  config.journalPath = journal;
+  return config;
+}
+
+// A program over a window in memory, keeping its journal where the test says, and answering the
+// start-up's question about an earlier journal with `restore`.
+struct JournaledProgram : fakes::RunningProgram<CurlHttpClient, LocalFileStore> {
+  JournaledProgram(const std::string& host, const std::string& journal, MessageAnswer restore)
+      : RunningProgram(journaled(host, journal), "五金"_gbk, restore) {}
   std::vector<Text> tree() {
     std::vector<Text> out;
     for (const auto& n : window.treeNodes(Control::树型框_JSON_search)) {
@@ -81,12 +76,6 @@ struct JournaledProgram {
     }
     return out;
   }
-
-  MemoryWindow window;
-  CurlHttpClient http;
-  LocalFileStore files;
-  fakes::NoLauncher launcher;
-  std::unique_ptr<Program> program;
 };
 
 TEST_F(JournalTest, ANewProgramRestoresAndContinuesWhatTheLastOneCollected) {
