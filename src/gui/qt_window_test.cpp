@@ -740,7 +740,7 @@ TEST(QtWindow, AnswersClicksWhileAPageDrips) {
       << "the click was answered: the tree hides during the run";
   EXPECT_EQ(program.activeWorkers(), 1) << "while the page was still dripping";
   ASSERT_TRUE(pumpUntil([&] { return program.activeWorkers() == 0; }, std::chrono::seconds(60)));
-  EXPECT_TRUE(window.widget(Control::树型框_JSON_search)->isVisible());
+  EXPECT_TRUE(window.visible(Control::树型框_JSON_search)) << "every run ends with the tree shown";
   EXPECT_EQ(program.state().g_failedOffsets, (std::vector<int32_t>{40}));
 }
 
