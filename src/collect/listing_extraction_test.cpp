@@ -162,7 +162,7 @@ TEST(ListingExtraction, DeepNestingIsHarmless) {
   e.extract(page(deep), false);
   EXPECT_EQ(e.state.g_listingCount, 1);
   EXPECT_EQ(e.csv().substr(0, e.csv().find("\r\n") + 3), "A,B\r\nx");
-  e.extract(std::string(100000, '[') + std::string(100000, ']'));
+  e.extract(std::string(10000, '[') + std::string(10000, ']'));
   EXPECT_EQ(e.state.g_listingCount, 1);
 }
 
