@@ -134,7 +134,8 @@ PageResults takePage(RunContext& run, int32_t offset, const FetchedPage& page, V
   }
   std::erase(failed, offset);
   extractListings(run.window, run.state, *page, run.window.ticked(Control::选择框_展示名称),
-                  run.window.ticked(Control::选择框_跳过空白项目), filter, &results);
+                  run.window.ticked(Control::选择框_跳过空白项目), filter,
+                  run.journal != nullptr ? &results : nullptr);
   return results;
 }
 
