@@ -5,12 +5,12 @@
 #include <chrono>
 #include <string>
 
-#include "text/codepage.h"
+#include "text/gbk_literal.h"
 
 namespace vellox {
 namespace {
 
-Text g(const std::string& utf8) { return utf8ToGbk(utf8); }
+using namespace literals;
 
 TEST(Regex, DefaultFlagsAreCaselessMultilineGlobal) {
   RegexObject r;
@@ -52,11 +52,11 @@ TEST(Regex, MatchesAndGroups) {
 TEST(Regex, IndicesCountCharacters) {
   RegexObject r;
   r.Create("a.c");
-  ASSERT_EQ(r.Execute(g("北京abc中a中c")), 2);
+  ASSERT_EQ(r.Execute("北京abc中a中c"_gbk), 2);
   int32_t index = -1;
   EXPECT_EQ(r.MatchTextAt(1, &index), "abc");
   EXPECT_EQ(index, 2) << "two Chinese characters before it, not four bytes";
-  EXPECT_EQ(r.MatchTextAt(2, &index), g("a中c")) << "a dot matches one Chinese character";
+  EXPECT_EQ(r.MatchTextAt(2, &index), "a中c"_gbk) << "a dot matches one Chinese character";
   EXPECT_EQ(index, 6);
   EXPECT_EQ(r.SubMatchTextAt(2, 1, &index), "");
   EXPECT_EQ(index, 0) << "out of range gives 0";
@@ -64,7 +64,7 @@ TEST(Regex, IndicesCountCharacters) {
   EXPECT_EQ(index, 0);
 
   r.Create("(\\d)");
-  ASSERT_EQ(r.Execute(g("电话5")), 1);
+  ASSERT_EQ(r.Execute("电话5"_gbk), 1);
   EXPECT_EQ(r.SubMatchTextAt(1, 1, &index), "5");
   EXPECT_EQ(index, 2);
 }
@@ -72,14 +72,14 @@ TEST(Regex, IndicesCountCharacters) {
 TEST(Regex, ClassesFollowTheScriptingEngine) {
   RegexObject r;
   r.Create("\\s");
-  EXPECT_EQ(r.Execute(g("a　b")), 0) << "\\s does not match the full-width space";
+  EXPECT_EQ(r.Execute("a　b"_gbk), 0) << "\\s does not match the full-width space";
   EXPECT_EQ(r.Execute("a \t\r\n\v\fb"), 6);
   r.Create("\\d");
-  EXPECT_EQ(r.Execute(g("１２")), 0) << "\\d is ASCII only";
-  r.Create(g("[　]+"));
-  EXPECT_EQ(r.Execute(g("a　　b")), 1) << "a full-width space written into a class";
+  EXPECT_EQ(r.Execute("１２"_gbk), 0) << "\\d is ASCII only";
+  r.Create("[　]+"_gbk);
+  EXPECT_EQ(r.Execute("a　　b"_gbk), 1) << "a full-width space written into a class";
   r.Create("\\u4E2D");
-  EXPECT_EQ(r.Execute(g("中国")), 1) << "\\u escapes as the scripting engines read them";
+  EXPECT_EQ(r.Execute("中国"_gbk), 1) << "\\u escapes as the scripting engines read them";
   r.Create("[^a]+");
   EXPECT_EQ(r.Execute("aXYa"), 1);
   r.Create("\\.|\\(");
@@ -89,7 +89,7 @@ TEST(Regex, ClassesFollowTheScriptingEngine) {
 TEST(Regex, Replace) {
   struct Case {
     const char* name;
-    std::string pattern, subject, replacement, expected;
+    Text pattern, subject, replacement, expected;
   };
   const Case cases[] = {
       {"deletes every match", "\\d", "a1b22", "", "ab"},
@@ -103,15 +103,15 @@ TEST(Regex, Replace) {
        "$11$10", "kj"},
       {"else one digit and a literal", "(a)", "a", "$12", "a2"},
       {"empty matches step one character", "x*", "abc", "-", "-a-b-c-"},
-      {"empty match between Chinese characters", "", "中文", "|", "|中|文|"},
+      {"empty match between Chinese characters", "", "中文"_gbk, "|", "|中|文|"_gbk},
       {"no match leaves the subject", "q", "abc", "z", "abc"},
-      {"Chinese replaced", "北京", "北京市北京", "京", "京市京"},
+      {"Chinese replaced", "北京"_gbk, "北京市北京"_gbk, "京"_gbk, "京市京"_gbk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RegexObject r;
-    r.Create(g(c.pattern));
-    EXPECT_EQ(r.Replace(g(c.subject), g(c.replacement)), g(c.expected));
+    r.Create(c.pattern);
+    EXPECT_EQ(r.Replace(c.subject, c.replacement), c.expected);
   }
 }
 
