@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
-#include "json/json_direct_load.h"
+#include "json/detail/json_direct_load.h"
+#include "json/detail/node_store.h"
+#include "json/detail/scanner_internal.h"
 #include "pattern/cleanup.h"
-#include "text/gbk_literal.h"
 
 namespace vellox {
 
@@ -28,8 +29,8 @@ JsonDocument& JsonDocument::operator=(const JsonDocument& other) {
 }
 
 void JsonDocument::wireHooks() {
-  tree_.setProcessEvents(&processEvents_);
-  scanner_.setProcessEvents(&processEvents_);
+  detail::TreeAccess::store(tree_).setProcessEvents(&processEvents_);
+  detail::setProcessEvents(scanner_, &processEvents_);
 }
 
 void JsonDocument::setProcessEvents(ProcessEventsHook hook) { processEvents_ = std::move(hook); }
@@ -43,13 +44,14 @@ void JsonDocument::Load(const Text& json, int32_t standardPaths) {
   try {
     std::vector<JsonMember> members;
     std::vector<Text> elements;
-    int32_t kind = 0;
+    int32_t kind = kJsonScalar;
     scanner_.SplitTop(json, &members, &elements, &kind);
-    if (kind == 2) {
-      const int32_t root = tree_.AppendToLastSubtree(0, "JSON", 2, json);
+    detail::NodeStore& store = detail::TreeAccess::store(tree_);
+    if (kind == kJsonArray) {
+      const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonArray, json);
       addElements(std::move(elements), root);
     } else {
-      const int32_t root = tree_.AppendToLastSubtree(0, "JSON", 1, json);
+      const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonObject, json);
       addMembers(std::move(members), root);
     }
   } catch (const std::length_error&) {
@@ -60,23 +62,24 @@ void JsonDocument::Load(const Text& json, int32_t standardPaths) {
 // complete before the scanner is reused), then add its node and its children. Every node is
 // added while its parent's subtree is the tail of the list, so it is appended at the end.
 void JsonDocument::addValue(int32_t parent, Text name, Text value) {
-  const int kind = JsonScanner::KindOf(value);
-  const bool descend = kind != 0 && tree_.GetLevel(parent) + 1 < kMaxJsonDepth;
-  if (kind == 1 && descend) {
+  detail::NodeStore& store = detail::TreeAccess::store(tree_);
+  const JsonKind kind = JsonScanner::KindOf(value);
+  const bool descend = kind != kJsonScalar && tree_.GetLevel(parent) + 1 < kMaxJsonDepth;
+  if (kind == kJsonObject && descend) {
     std::vector<JsonMember> members;
     // The value is a trimmed piece of the scanner's own compacted text.
-    scanner_.SetCompactedPiece(value);
+    detail::setCompactedPiece(scanner_, value);
     scanner_.SplitObject({}, false, members);
-    const int32_t node = tree_.AppendToLastSubtree(parent, std::move(name), 1, std::move(value));
+    const int32_t node = store.appendToLastSubtree(parent, name, kJsonObject, value);
     addMembers(std::move(members), node);
-  } else if (kind == 2 && descend) {
+  } else if (kind == kJsonArray && descend) {
     std::vector<Text> elements;
-    scanner_.SetCompactedPiece(value);
+    detail::setCompactedPiece(scanner_, value);
     scanner_.SplitArray({}, false, elements);
-    const int32_t node = tree_.AppendToLastSubtree(parent, std::move(name), 2, std::move(value));
+    const int32_t node = store.appendToLastSubtree(parent, name, kJsonArray, value);
     addElements(std::move(elements), node);
   } else {
-    tree_.AppendToLastSubtree(parent, std::move(name), kind, std::move(value));
+    store.appendToLastSubtree(parent, name, kind, value);
   }
 }
 
@@ -107,7 +110,7 @@ Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {
   if (path.empty()) return JsonScanner::Compact(tree_.GetValue(1));
   const int32_t count = scanner_.SplitPath(path);
   if (count == 0) return JsonScanner::Compact(tree_.GetValue(1));
-  const std::vector<Text>& segments = scanner_.pathSegments();
+  const std::vector<Text>& segments = detail::pathSegments(scanner_);
   int32_t pos = 1;
   int32_t skip = 0;
   if (fromNode >= 1) {
@@ -120,13 +123,13 @@ Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {
     if (pos == -1) return {};
   }
   if (fromNode >= 1 && pos == fromNode) return {};
-  return CleanValue(tree_.valueView(pos));
+  return CleanValue(detail::valueView(tree_, pos));
 }
 
 int32_t JsonDocument::GetMemberCount(const Text& path, int32_t* node) {
   const int32_t count = path.empty() ? 0 : scanner_.SplitPath(path);
   if (count == 0) return tree_.GetChildCount(1);
-  const std::vector<Text>& segments = scanner_.pathSegments();
+  const std::vector<Text>& segments = detail::pathSegments(scanner_);
   int32_t pos = 1;
   for (int32_t i = 1; i <= count; ++i) {
     pos = tree_.FindByName(i + 1, segments[static_cast<std::size_t>(i - 1)], pos);
@@ -139,7 +142,7 @@ int32_t JsonDocument::GetMemberCount(const Text& path, int32_t* node) {
 void JsonDocument::SetValue(const Text& rawPath, const Text& value, int32_t type) {
   const Text path = standardPaths_ == 1 ? JsonScanner::NormalizePath(rawPath, 1) : rawPath;
   const int32_t count = path.empty() ? 0 : scanner_.SplitPath(path);
-  const std::vector<Text> segments = count == 0 ? std::vector<Text>() : scanner_.pathSegments();
+  const std::vector<Text> segments = count == 0 ? std::vector<Text>() : detail::pathSegments(scanner_);
   int32_t node = 1;
   for (int32_t i = 1; i <= count; ++i) {
     const int32_t found = tree_.FindByName(i + 1, segments[static_cast<std::size_t>(i - 1)], node);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "json/detail/node_store.h"
 #include "json/json_document.h"
 #include "listing_generator.h"
 #include "text/codepage.h"
@@ -35,8 +36,8 @@ namespace {
       return ::testing::AssertionFailure() << "node " << i << " has level " << tree.GetLevel(i) << ", not " << level;
     }
     const int32_t ordinal = open.empty() ? ++topLevel : ++children.back();
-    if (tree.node(i).ordinal != ordinal) {
-      return ::testing::AssertionFailure() << "node " << i << " has ordinal " << tree.node(i).ordinal << ", not " << ordinal;
+    if (detail::nodeAt(tree, i).ordinal != ordinal) {
+      return ::testing::AssertionFailure() << "node " << i << " has ordinal " << detail::nodeAt(tree, i).ordinal << ", not " << ordinal;
     }
     open.push_back(i);
     children.push_back(0);
@@ -97,11 +98,11 @@ TEST(JsonEditing, InsertAndRemove) {
   EXPECT_EQ(tree.InsertNode(p, "new", 0, "9", 1), p + 1) << "before the first child";
   EXPECT_TRUE(invariantsHold(tree));
   EXPECT_EQ(names(tree, children(tree, p)), (std::vector<std::string>{"new", "a", "b", "c"}));
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(tree.node(children(tree, p)[k - 1]).ordinal, k);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(detail::nodeAt(tree, children(tree, p)[k - 1]).ordinal, k);
 
   const int32_t appended = tree.InsertNode(p, "last", 0, "x");
   EXPECT_EQ(tree.GetName(appended), "last");
-  EXPECT_EQ(tree.node(appended).ordinal, 5);
+  EXPECT_EQ(detail::nodeAt(tree, appended).ordinal, 5);
   EXPECT_EQ(tree.InsertNode(p, "far", 0, "x", 99), appended + 1) << "a position beyond the children appends";
   EXPECT_TRUE(invariantsHold(tree));
 
