@@ -91,6 +91,9 @@ TEST(JsonDocument, PathQueries) {
 
   doc.Load(text, 1);
   EXPECT_EQ(doc.GetText("searchResultInfo[0].t"), "A");
+  doc.Load("{\"\xFF\":[5],\"?\":[7]}", 1);
+  EXPECT_EQ(doc.GetText("\xFF[0]"), "5") << "a byte outside GBK names its own member, not \"?\"";
+  doc.Load(text, 1);
   EXPECT_EQ(doc.GetText("searchResultInfo.[0].t"), "A");
   EXPECT_EQ(doc.GetMemberCount("searchResultInfo.[0]"), 1);
   EXPECT_EQ(doc.GetMemberCount("searchResultInfo[0]"), 0) << "member counts take the dotted form only";

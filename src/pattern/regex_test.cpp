@@ -26,6 +26,65 @@ TEST(Regex, DefaultFlagsAreCaselessMultilineGlobal) {
   EXPECT_EQ(r.Execute("a\nb"), 0) << "without multi-line a caret anchors at the start only";
 }
 
+// Line breaks as the scripting engines see them: CR and LF are two line terminators. "^" (in
+// multi-line mode) matches after each of them, also at the end of the text after a final one,
+// and a match may start between CR and LF.
+TEST(Regex, LineBreaksAsTheScriptingEnginesSeeThem) {
+  struct Case {
+    const char* name;
+    Text pattern;
+    bool multiline;
+    Text subject, expected;  // every match replaced by "X"
+  };
+  const Case cases[] = {
+      {"caret on the empty line after a final LF", "^", true, "a\n", "Xa\nX"},
+      {"caret on the empty line after a final CR", "^", true, "a\r", "Xa\rX"},
+      {"caret after CR, after LF and at the end", "^", true, "a\r\n", "Xa\rX\nX"},
+      {"caret between CR and LF", "^", true, "a\r\nb", "Xa\rX\nXb"},
+      {"without multi-line only at the start", "^", false, "a\n", "Xa\n"},
+      {"white space starting at the LF of a CR LF", "\\sb", true, "a\r\nb", "a\rX"},
+      {"a negated class starting at the LF", "[^a]b", true, "a\r\nb", "a\rX"},
+      {"dollar at the very end, the LF before it", "\\s$", false, "a\r\n", "a\rX"},
+      {"blank lines between CR LF pairs", "^\\s*$", true, "a\r\n\r\nb", "a\rXX\nb"},
+      {"dollar before CR and before LF", "$", true, "a\r\nb", "aX\rX\nbX"},
+      {"dollar with white space on each side", "\\s$", true, "a \r\n", "aXXX"},
+      {"empty matches around CR and LF", "x*", true, "\r\n", "X\rX\nX"},
+      {"an explicit line break", "\\r?\\n", true, "a\r\nb", "aXb"},
+      {"dot matches neither CR nor LF", ".", true, "a\r\nb", "X\r\nX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegexObject r;
+    r.Create(c.pattern, true, c.multiline, true);
+    EXPECT_EQ(r.Replace(c.subject, "X"), c.expected);
+  }
+  RegexMatcher m;
+  m.Create("^\\d*");
+  ASSERT_EQ(m.Execute("123\n"), 2) << "the digits, then the empty last line";
+  EXPECT_EQ(m.MatchText(1), "123");
+  EXPECT_EQ(m.MatchText(2), "");
+}
+
+// Bytes that are not GBK pass through the engine unchanged, whether or not a match touches them,
+// and a pattern finds them as they are.
+TEST(Regex, BytesOutsideGbkSurvive) {
+  const Text lone = "\xFF";        // never part of GBK
+  const Text cut = "\xD6";         // a lead byte without its trail byte, at the end
+  const Text unmapped = "\xAA\xA1";  // a pair in the user-defined area, mapped to nothing
+  RegexObject r;
+  r.Create("b");
+  EXPECT_EQ(r.Replace("a" + lone + "b" + unmapped + "b" + cut, "c"), "a" + lone + "c" + unmapped + "c" + cut);
+  EXPECT_EQ(r.Replace("?b" + lone, "$&$&"), "?bb" + lone) << "a question mark stays one";
+  r.Create("(.)(b)");
+  ASSERT_EQ(r.Execute(lone + "b" + unmapped + "b"), 2);
+  EXPECT_EQ(r.SubMatchText(1, 1), lone);
+  EXPECT_EQ(r.MatchText(2), "\xA1" "b") << "one character per byte of a pair GBK lacks";
+  EXPECT_EQ(r.Replace(lone + "b", "$2$1"), "b" + lone);
+  r.Create(lone);
+  EXPECT_EQ(r.Replace("a" + lone + "?", "-"), "a-?") << "a byte in the pattern finds the same byte only";
+  EXPECT_EQ(RegexObject().Replace("x", "y"), "");
+}
+
 TEST(Regex, MatchesAndGroups) {
   RegexObject r;
   r.Create("\\d+");
@@ -134,8 +193,28 @@ TEST(Regex, BrokenPatternsAndEmptyObjects) {
   const Text subject = std::string(40, 'a') + "!";
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(r.Execute(subject), 0);
-  EXPECT_EQ(r.Replace(subject, "x"), "");
+  EXPECT_EQ(r.Replace(subject, "x"), subject) << "giving up replaces nothing";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// The work of one call is bounded as a whole, not per start position: a search that fails a
+// little later at each of many start positions gives up too, although no single attempt is long.
+TEST(Regex, OneBudgetForAllStartPositions) {
+  RegexObject r;
+  r.Create("\\s+$");
+  const Text blanks(20000, ' ');
+  // Each start in the blanks scans to the "x" and backs off again; the blank at the very end
+  // would match after some 10^8 steps.
+  EXPECT_EQ(r.Execute(blanks + "x "), 0);
+  EXPECT_EQ(r.MatchCount(), 0);
+  EXPECT_EQ(r.Replace(blanks + "x ", "y"), blanks + "x ") << "giving up replaces nothing";
+  // The same search on a shorter text stays within the budget.
+  EXPECT_EQ(r.Replace(Text(300, ' ') + "x ", "y"), Text(300, ' ') + "xy");
+  // A long text is no problem in itself: many quick searches, one per match.
+  r.Create("\\d+");
+  Text numbers;
+  for (int i = 0; i < 5000; ++i) numbers += std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+  EXPECT_EQ(r.Execute(numbers), 5000);
 }
 
 TEST(Regex, CreateAndCopies) {
