@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -164,6 +166,58 @@ TEST(JsonEditing, NodeListsAndWalks) {
   EXPECT_EQ(tree.GetNodes(copy), 4);
   copy[0].name = "changed";
   EXPECT_EQ(tree.GetName(1), "r");
+}
+
+// GetParentAtLevel follows GetParent's rules for an index outside the list: without a level it
+// is out of range, level 1 has the top level as parent, and a walk that reaches index 0 has
+// reached the top level.
+TEST(JsonEditing, ParentAtLevelOutsideTheList) {
+  JsonDocument doc;
+  doc.Load(R"({"x":1})");  // JSON, x
+  JsonNodeTree tree = doc.GetNodeTree();
+  struct Case {
+    const char* name;
+    int32_t node;
+    std::optional<int32_t> level;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"a node in the list ignores the level", 2, 7, 1},
+      {"no level: out of range", 3, std::nullopt, -1},
+      {"no level, far out", 99, std::nullopt, -1},
+      {"level 1 needs no walk", 4, 1, 0},
+      {"the walk starts at the last node", 3, 2, 1},
+      {"the node before is the parent itself", 3, 3, 2},
+      {"the walk leaves the list", 5, 2, -1},
+      {"before the list", 0, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.level ? tree.GetParentAtLevel(c.node, *c.level) : tree.GetParentAtLevel(c.node), c.expected);
+  }
+  ASSERT_TRUE(tree.RemoveNode(1));
+  ASSERT_EQ(tree.GetNodeCount(), 0);
+  EXPECT_EQ(tree.GetParentAtLevel(1, 2), 0) << "the walk lands on index 0: the top level";
+  EXPECT_EQ(tree.GetParentAtLevel(1), -1);
+}
+
+// A copy of the tree walks without the document: it neither calls the document's process-events
+// hook nor needs the document to exist.
+TEST(JsonEditing, ACopiedTreeOwnsNothingOfTheDocument) {
+  int pumped = 0;
+  JsonNodeTree assigned;
+  auto doc = std::make_unique<JsonDocument>();
+  doc->setProcessEvents([&] { ++pumped; });
+  doc->Load(R"({"a":{"b":1},"c":2})");
+  const JsonNodeTree copy = doc->GetNodeTree();
+  assigned = doc->tree();
+  pumped = 0;
+  EXPECT_EQ(copy.FindSubtreeEnd(2), 4);
+  EXPECT_EQ(assigned.FindSubtreeEnd(2), 4);
+  EXPECT_EQ(pumped, 0) << "the copies called the document's hook";
+  doc.reset();
+  EXPECT_EQ(copy.FindSubtreeEnd(2), 4);
+  EXPECT_EQ(assigned.FindByName(2, "c", 1), 4);
 }
 
 TEST(JsonEditing, Capitalize) {

@@ -220,11 +220,19 @@ using detail::NodeStore;
 
 JsonNodeTree::JsonNodeTree() : store_(std::make_unique<NodeStore>()) {}
 JsonNodeTree::~JsonNodeTree() = default;
+// The process-events hook belongs to the document that owns a tree (it points into it): a copy
+// belongs to no document, and a tree assigned to keeps its own owner's hook.
 JsonNodeTree::JsonNodeTree(const JsonNodeTree& other)
-    : store_(std::make_unique<NodeStore>(*other.store_)) {}
+    : store_(std::make_unique<NodeStore>(*other.store_)) {
+  store_->setProcessEvents(nullptr);
+}
 
 JsonNodeTree& JsonNodeTree::operator=(const JsonNodeTree& other) {
-  if (this != &other) *store_ = *other.store_;
+  if (this != &other) {
+    const ProcessEventsHook* hook = store_->processEvents();
+    *store_ = *other.store_;
+    store_->setProcessEvents(hook);
+  }
   return *this;
 }
 
@@ -318,22 +326,25 @@ int32_t JsonNodeTree::FindNthAtLevel(int32_t level, int32_t n, int32_t start) co
 
 int32_t JsonNodeTree::GetParent(int32_t node) const {
   if (!store_->valid(node)) return -1;
-  return GetParentAtLevel(node, 0);
+  return GetParentAtLevel(node);
 }
 
-int32_t JsonNodeTree::GetParentAtLevel(int32_t node, int32_t level) const {
+int32_t JsonNodeTree::GetParentAtLevel(int32_t node, std::optional<int32_t> level) const {
   const NodeStore& s = *store_;
   int32_t b = 0;
   if (s.valid(node)) {
     b = s.rec(node).level;
     if (b == 1) return 0;
   } else {
-    // Outside the list: the given level, and the walk starts one position before the index,
-    // with that node as the first candidate.
-    b = level;
-    node -= 1;
-    if (!s.valid(node)) return -1;
+    // Outside the list the given level stands for the node's, and GetParent's rules apply: out
+    // of range without it, the top level for level 1, and a walk that starts one position before
+    // the index, with that node as the first candidate.
+    if (!level) return -1;
+    b = *level;
     if (b == 1) return 0;
+    node -= 1;
+    if (node == 0) return 0;
+    if (!s.valid(node)) return -1;
     const int32_t l = s.rec(node).level;
     if (l == b - 1) return node;
     if (l < b - 1) return -1;

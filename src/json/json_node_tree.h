@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "json/json_kind.h"
@@ -67,9 +68,10 @@ class JsonNodeTree {
   int32_t FindNthAtLevel(int32_t level, int32_t n, int32_t start = 0) const;
   // Index of the parent; 0 for a top-level node; -1 when out of range or not found.
   int32_t GetParent(int32_t node) const;
-  // As GetParent; for an index outside the list `level` is taken as its level and the walk
-  // starts one position before the index; -1 when the walk leaves the list.
-  int32_t GetParentAtLevel(int32_t node, int32_t level = 0) const;
+  // As GetParent. For an index outside the list `level` is taken as its level (without a level
+  // the index is out of range: -1): level 1 gives 0, otherwise the walk starts one position
+  // before the index and gives 0 when it reaches index 0, -1 when it leaves the list.
+  int32_t GetParentAtLevel(int32_t node, std::optional<int32_t> level = std::nullopt) const;
   // Removes the node and its descendants; with keepChildren (and a previous sibling) only the
   // node, its children becoming the previous sibling's last children. False when out of range.
   bool RemoveNode(int32_t node, bool keepChildren = false);

@@ -237,11 +237,19 @@ const Text& outOfRange() { return "超出"_gbk; }
 
 JsonScanner::JsonScanner() : state_(std::make_unique<detail::ScannerState>()) {}
 JsonScanner::~JsonScanner() = default;
+// As a tree's, the process-events hook belongs to the owning document: a copy has none, and a
+// scanner assigned to keeps its own.
 JsonScanner::JsonScanner(const JsonScanner& other)
-    : state_(std::make_unique<detail::ScannerState>(*other.state_)) {}
+    : state_(std::make_unique<detail::ScannerState>(*other.state_)) {
+  state_->processEvents = nullptr;
+}
 
 JsonScanner& JsonScanner::operator=(const JsonScanner& other) {
-  if (this != &other) *state_ = *other.state_;
+  if (this != &other) {
+    const ProcessEventsHook* hook = state_->processEvents;
+    *state_ = *other.state_;
+    state_->processEvents = hook;
+  }
   return *this;
 }
 
