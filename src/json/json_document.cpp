@@ -1,7 +1,5 @@
 #include "json/json_document.h"
 
-#include <stdexcept>
-
 #include "json/detail/json_direct_load.h"
 #include "json/detail/node_store.h"
 #include "json/detail/scanner_internal.h"
@@ -39,22 +37,18 @@ void JsonDocument::Load(const Text& json, int32_t standardPaths) {
   standardPaths_ = standardPaths != 0 ? 1 : 0;
   tree_.Clear();
   if (detail::loadDirect(json, standardPaths_, tree_, processEvents_)) return;
-  // Cut level by level. Each level's values are copied into the tree's store; should they pass
-  // its 4 GiB (huge, deeply nested text), the nodes made so far stay, as for truncated text.
-  try {
-    std::vector<JsonMember> members;
-    std::vector<Text> elements;
-    int32_t kind = kJsonScalar;
-    scanner_.SplitTop(json, &members, &elements, &kind);
-    detail::NodeStore& store = detail::TreeAccess::store(tree_);
-    if (kind == kJsonArray) {
-      const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonArray, json);
-      addElements(std::move(elements), root);
-    } else {
-      const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonObject, json);
-      addMembers(std::move(members), root);
-    }
-  } catch (const std::length_error&) {
+  // Cut level by level.
+  std::vector<JsonMember> members;
+  std::vector<Text> elements;
+  int32_t kind = kJsonScalar;
+  scanner_.SplitTop(json, &members, &elements, &kind);
+  detail::NodeStore& store = detail::TreeAccess::store(tree_);
+  if (kind == kJsonArray) {
+    const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonArray, json);
+    addElements(std::move(elements), root);
+  } else {
+    const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonObject, json);
+    addMembers(std::move(members), root);
   }
 }
 

@@ -220,6 +220,41 @@ TEST(JsonEditing, ACopiedTreeOwnsNothingOfTheDocument) {
   EXPECT_EQ(assigned.FindByName(2, "c", 1), 4);
 }
 
+// Replaced names and values do not pile up: the tree's text store keeps what the nodes still
+// use, and every node reads the same after the store is tidied, also the values that share
+// their bytes with their ancestors' (a loaded value is a piece of its parent's).
+TEST(JsonEditing, ReplacedTextsAreReclaimed) {
+  directory::SearchQuery query;
+  query.keyword = "五金";
+  query.pageSize = 4;
+  JsonDocument doc;
+  doc.Load(utf8ToGbk(directory::searchAnswer(query, {})));
+  JsonNodeTree& tree = doc.editableTree();
+  const std::size_t loaded = detail::TreeAccess::store(tree).storedBytes();
+  std::mt19937 random(5);
+  JsonNodeList expected;
+  tree.GetNodes(expected);
+  const int32_t count = tree.GetNodeCount();
+  const int32_t bigOnes[] = {1, 2, count / 2, count};  // the root, its first member, two more
+  for (int edit = 0; edit < 300; ++edit) {
+    const bool big = random() % 3 == 0;
+    const int32_t node = big ? bigOnes[random() % 4] : static_cast<int32_t>(1 + random() % static_cast<uint32_t>(count));
+    const Text text = Text(big ? 100000 : 10, static_cast<char>('a' + edit % 26)) + std::to_string(edit);
+    if (random() % 4 == 0) {
+      ASSERT_TRUE(tree.SetName(node, text));
+      expected[static_cast<std::size_t>(node - 1)].name = text;
+    } else {
+      ASSERT_TRUE(tree.SetValue(node, text));
+      expected[static_cast<std::size_t>(node - 1)].value = text;
+    }
+    JsonNodeList actual;
+    tree.GetNodes(actual);
+    ASSERT_EQ(actual, expected) << "after edit " << edit;
+  }
+  // About a hundred texts of 100 KB were stored; at most four are still in use.
+  EXPECT_LT(detail::TreeAccess::store(tree).storedBytes(), 4 * loaded + 2'000'000);
+}
+
 TEST(JsonEditing, Capitalize) {
   EXPECT_EQ(JsonDocument::Capitalize("hELLO wORLD"), "Hello world");
   EXPECT_EQ(JsonDocument::Capitalize(""), "");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <stdexcept>
 
 #include "json/detail/node_store.h"
 
@@ -11,23 +10,64 @@ namespace vellox {
 
 namespace detail {
 
+namespace {
+
+// Edits store this much before the first tidying, however small the store: tidying a small tree
+// after every few edits would cost more than the memory it frees.
+constexpr std::size_t kTidyMinimum = std::size_t{1} << 20;
+
+}  // namespace
+
 void NodeStore::clear() {
   nodes_.clear();
   texts_.clear();
+  editedBytes_ = 0;
   topLevelCount_ = 0;
   changed();
 }
 
-TextRef NodeStore::refTo(std::size_t offset, std::size_t length) {
-  if (offset + length > UINT32_MAX) {
-    texts_.resize(std::min<std::size_t>(texts_.size(), offset));
-    throw std::length_error("JSON node texts beyond 4 GiB");
+void NodeStore::prepareEdit(std::size_t bytes) {
+  // The store held texts_.size() - editedBytes_ bytes after its last tidying or load.
+  if (editedBytes_ + bytes > std::max(texts_.size() - editedBytes_, kTidyMinimum)) tidy();
+  editedBytes_ += bytes;
+}
+
+void NodeStore::tidy() {
+  // The pieces in use by where they start. Pieces overlap (a value holds its children's) or
+  // touch; each run of them is kept as one stretch, so shared bytes stay shared.
+  struct Use {
+    std::size_t offset;
+    std::size_t end;
+    TextRef* ref;
+  };
+  std::vector<Use> uses;
+  uses.reserve(2 * nodes_.size());
+  for (NodeRecord& record : nodes_) {
+    for (TextRef* ref : {&record.name, &record.value}) {
+      if (ref->length == 0) {
+        ref->offset = 0;  // an empty piece may sit anywhere; 0 is in every store
+      } else {
+        uses.push_back({ref->offset, ref->offset + ref->length, ref});
+      }
+    }
   }
-  return {static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+  std::sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) { return a.offset < b.offset; });
+  std::string kept;
+  for (std::size_t i = 0; i < uses.size();) {
+    const std::size_t start = uses[i].offset;
+    std::size_t end = uses[i].end;
+    std::size_t j = i;
+    for (; j < uses.size() && uses[j].offset <= end; ++j) end = std::max(end, uses[j].end);
+    const std::size_t moved = kept.size();
+    kept.append(texts_, start, end - start);
+    for (; i < j; ++i) uses[i].ref->offset = moved + (uses[i].offset - start);
+  }
+  texts_ = std::move(kept);
+  editedBytes_ = 0;
 }
 
 TextRef NodeStore::storeText(std::string_view text) {
-  const TextRef ref = refTo(texts_.size(), text.size());
+  const TextRef ref{texts_.size(), text.size()};
   // A piece of the store itself is copied out first: appending may move the store.
   const std::less_equal<const char*> notAfter;
   if (!text.empty() && notAfter(texts_.data(), text.data()) &&
@@ -246,6 +286,9 @@ namespace {
 
 // Inserts the records so that the first lands at `index`.
 void insertRecords(NodeStore& s, int32_t index, const JsonNodeList& records) {
+  std::size_t bytes = 0;
+  for (const JsonNode& r : records) bytes += r.name.size() + r.value.size();
+  s.prepareEdit(bytes);  // before any is stored: the converted records are not in the list yet
   std::vector<NodeRecord> converted;
   converted.reserve(records.size());
   for (const JsonNode& r : records) converted.push_back(s.stored(r));
@@ -388,6 +431,7 @@ bool JsonNodeTree::SetName(int32_t node, const Text& name) {
   NodeStore& s = *store_;
   if (!s.valid(node)) return false;
   s.changed();
+  s.prepareEdit(name.size());
   s.at(node).name = s.storeText(name);
   return true;
 }
@@ -402,6 +446,7 @@ bool JsonNodeTree::SetType(int32_t node, int32_t type) {
 bool JsonNodeTree::SetValue(int32_t node, const Text& value) {
   NodeStore& s = *store_;
   if (!s.valid(node)) return false;
+  s.prepareEdit(value.size());
   s.at(node).value = s.storeText(value);
   return true;
 }

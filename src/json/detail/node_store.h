@@ -2,11 +2,14 @@
 // lookup index that FindByName builds over them. For the tree's own code, the loaders and tests.
 //
 // A load stores its text once and its nodes name pieces of it instead of copying every value
-// into a string of its own; the tree's accessors hand out copies as separate records would.
-// Edits store their new texts at the end of the store; what they replace stays there until the
-// tree is cleared.
+// into a string of its own (a container's value holds its children's, so pieces overlap); the
+// tree's accessors hand out copies as separate records would. Edits store their new texts at the
+// end of the store. What they replace stays there until edits have stored more than the store
+// held after its last tidying (or its load): then the store is tidied down to the bytes that
+// nodes still use, so it never holds much more than twice what was in use.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +23,8 @@ namespace vellox::detail {
 
 // A stretch of the text store.
 struct TextRef {
-  uint32_t offset = 0;
-  uint32_t length = 0;
+  std::size_t offset = 0;
+  std::size_t length = 0;
 };
 
 struct NodeRecord {
@@ -52,7 +55,7 @@ class NodeStore {
   // Room for `nodes` records and `textBytes` bytes of stored text.
   void reserve(std::size_t nodes, std::size_t textBytes);
 
-  // --- the text store (at most 4 GiB: beyond, storing throws std::length_error) ---
+  // --- the text store ---
   std::string_view view(TextRef ref) const {
     return std::string_view(texts_).substr(ref.offset, ref.length);
   }
@@ -62,8 +65,16 @@ class NodeStore {
   TextRef storeWritten(Write&& write) {
     const std::size_t offset = texts_.size();
     write(texts_);
-    return refTo(offset, texts_.size() - offset);
+    return {offset, texts_.size() - offset};
   }
+  // Called by an edit before it stores `bytes` of new text: tidies the store when edits have
+  // stored enough since the last tidying. References held outside the records (none may be
+  // pending in the edit) do not survive a tidying.
+  void prepareEdit(std::size_t bytes);
+  // Keeps only the bytes that records use, and points the records at their new places.
+  void tidy();
+  // Bytes the store holds, in use or not.
+  std::size_t storedBytes() const { return texts_.size(); }
   // Makes a record of the given fields with both texts stored.
   NodeRecord stored(const JsonNode& node);
 
@@ -95,8 +106,6 @@ class NodeStore {
   }
 
  private:
-  // The reference to stored bytes [offset, offset + length); throws when beyond 4 GiB.
-  TextRef refTo(std::size_t offset, std::size_t length);
   // Builds the lookup index when the list changed since; false when the list breaks the rules
   // (a caller's node list with its own levels), in which case lookups walk the list instead.
   bool index() const;
@@ -117,6 +126,7 @@ class NodeStore {
 
   std::vector<NodeRecord> nodes_;
   std::string texts_;  // the text store
+  std::size_t editedBytes_ = 0;  // stored by edits since the last tidying, clearing or load
   int32_t topLevelCount_ = 0;
   const ProcessEventsHook* processEvents_ = nullptr;
   // Lookup index: the end (0-based) of each node's subtree, and the child tables of the nodes
