@@ -7,6 +7,15 @@
 
 namespace vellox {
 
+namespace {
+
+// Cutting level by level stores each level's values again, so deeply nested text stores many
+// times its own size. A load stops once it has stored this much, keeping the nodes made so far
+// as for truncated text, so that hostile text cannot exhaust the memory.
+constexpr std::size_t kMaxLoadedText = std::size_t{1} << 32;
+
+}  // namespace
+
 JsonDocument::JsonDocument() { wireHooks(); }
 
 JsonDocument::JsonDocument(const JsonDocument& other)
@@ -55,8 +64,9 @@ void JsonDocument::Load(const Text& json, int32_t standardPaths) {
 // One member or element: split it first when it is an object or array (so the sub-list is
 // complete before the scanner is reused), then add its node and its children. Every node is
 // added while its parent's subtree is the tail of the list, so it is appended at the end.
-void JsonDocument::addValue(int32_t parent, Text name, Text value) {
+bool JsonDocument::addValue(int32_t parent, Text name, Text value) {
   detail::NodeStore& store = detail::TreeAccess::store(tree_);
+  if (store.storedBytes() + name.size() + value.size() > kMaxLoadedText) return false;
   const JsonKind kind = JsonScanner::KindOf(value);
   const bool descend = kind != kJsonScalar && tree_.GetLevel(parent) + 1 < kMaxJsonDepth;
   if (kind == kJsonObject && descend) {
@@ -65,16 +75,17 @@ void JsonDocument::addValue(int32_t parent, Text name, Text value) {
     detail::setCompactedPiece(scanner_, value);
     scanner_.SplitObject({}, false, members);
     const int32_t node = store.appendToLastSubtree(parent, name, kJsonObject, value);
-    addMembers(std::move(members), node);
-  } else if (kind == kJsonArray && descend) {
+    return addMembers(std::move(members), node);
+  }
+  if (kind == kJsonArray && descend) {
     std::vector<Text> elements;
     detail::setCompactedPiece(scanner_, value);
     scanner_.SplitArray({}, false, elements);
     const int32_t node = store.appendToLastSubtree(parent, name, kJsonArray, value);
-    addElements(std::move(elements), node);
-  } else {
-    store.appendToLastSubtree(parent, name, kind, value);
+    return addElements(std::move(elements), node);
   }
+  store.appendToLastSubtree(parent, name, kind, value);
+  return true;
 }
 
 void JsonDocument::AddObjectMembers(const std::vector<JsonMember>& members, int32_t parent) {
@@ -85,18 +96,22 @@ void JsonDocument::AddArrayElements(const std::vector<Text>& elements, int32_t p
   addElements(std::vector<Text>(elements), parent);
 }
 
-void JsonDocument::addMembers(std::vector<JsonMember>&& members, int32_t parent) {
+bool JsonDocument::addMembers(std::vector<JsonMember>&& members, int32_t parent) {
   for (JsonMember& member : members) {
-    addValue(parent, std::move(member.key), std::move(member.value));
+    if (!addValue(parent, std::move(member.key), std::move(member.value))) return false;
     if (processEvents_) processEvents_();
   }
+  return true;
 }
 
-void JsonDocument::addElements(std::vector<Text>&& elements, int32_t parent) {
+bool JsonDocument::addElements(std::vector<Text>&& elements, int32_t parent) {
   for (std::size_t i = 1; i <= elements.size(); ++i) {
-    addValue(parent, "[" + intToText(static_cast<int64_t>(i) - standardPaths_) + "]",
-             std::move(elements[i - 1]));
+    if (!addValue(parent, "[" + intToText(static_cast<int64_t>(i) - standardPaths_) + "]",
+                  std::move(elements[i - 1]))) {
+      return false;
+    }
   }
+  return true;
 }
 
 Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {

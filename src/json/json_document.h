@@ -67,9 +67,10 @@ class JsonDocument {
   void setProcessEvents(ProcessEventsHook hook);
 
  private:
-  void addValue(int32_t parent, Text name, Text value);
-  void addMembers(std::vector<JsonMember>&& members, int32_t parent);
-  void addElements(std::vector<Text>&& elements, int32_t parent);
+  // False once the load has stored as much text as it may: the load stops there.
+  bool addValue(int32_t parent, Text name, Text value);
+  bool addMembers(std::vector<JsonMember>&& members, int32_t parent);
+  bool addElements(std::vector<Text>&& elements, int32_t parent);
   void wireHooks();
 
   int32_t standardPaths_ = 0;
