@@ -5,8 +5,9 @@
 // into a string of its own (a container's value holds its children's, so pieces overlap); the
 // tree's accessors hand out copies as separate records would. Edits store their new texts at the
 // end of the store. What they replace stays there until edits have stored more than the store
-// held after its last tidying (or its load): then the store is tidied down to the bytes that
-// nodes still use, so it never holds much more than twice what was in use.
+// held after its last tidying (or its load), and at least a mebibyte: then the store is tidied
+// down to the bytes that nodes still use. So a run of edits never makes it hold much more than
+// twice what was in use at its last tidying.
 #pragma once
 
 #include <algorithm>
