@@ -16,17 +16,29 @@ namespace detail {
 
 // Every call (Execute, Replace) gets one budget for all the start positions it tries together:
 // the engine's own match limit counts per start position, so a search that fails a little
-// further on at each of many positions would not be bounded by it. A call first searches plainly
-// when the text is short, with each attempt limited so that all of them together stay within
-// kPlainSearchBudget (the engine's match-limit units, about 10 ns each); the plain search cannot
-// see the length of a scan inside one item of the pattern, which is at most the length of the
-// text, hence the length bound. When that is not enough, or the text is long or holds a CR, the
-// call searches again with a copy of the pattern that reports each step, and gives up after
-// kStepBudget steps (a step is an item of the pattern entered, plus the characters the match
-// position moved since the previous step): a few tens of milliseconds at most either way.
-constexpr std::size_t kPlainSearchMaxLength = 4096;
+// further on at each of many positions would not be bounded by it.
+//
+// A call first searches plainly, each attempt limited so that all of them together stay within
+// kPlainSearchBudget of the engine's match-limit units (about ten nanoseconds each). The match
+// limit counts backtracking, not the characters an item of the pattern takes in one go: a
+// repeat that the engine makes possessive (it knows that what follows cannot match a repeated
+// character) may take the rest of the text at every start position, uncounted, before the
+// attempt fails. That costs at most the square of the length, which is small up to
+// kPossessiveSearchMaxLength; longer texts are searched with possessive repeats turned off, so
+// that an attempt gives such characters back one counted step at a time. When the plain search
+// is not enough (an attempt reaches its limit), when each attempt would get fewer than
+// kMinAttemptLimit units, or when the text holds a CR (whose extra start positions search()
+// tries on their own), the call searches with a copy of the pattern that reports each step,
+// and gives up after kStepBudget steps. A step is an item of the pattern entered, plus one for
+// every kCharactersPerStep characters the match position moved since the previous step: taking
+// or giving back characters inside an item is that much cheaper than entering one, and a search
+// that moves through a long text once should not give up. Either way a call takes a few tens
+// of milliseconds at most.
 constexpr uint64_t kPlainSearchBudget = 1'000'000;
-constexpr uint64_t kStepBudget = 2'000'000;
+constexpr std::size_t kPossessiveSearchMaxLength = 4096;
+constexpr uint64_t kMinAttemptLimit = 4;
+constexpr uint64_t kStepBudget = 1'000'000;
+constexpr uint64_t kCharactersPerStep = 8;
 // A single attempt never backtracks more than this, in either search.
 constexpr uint32_t kMatchLimit = 2'000'000;
 
@@ -137,7 +149,8 @@ int countStep(pcre2_callout_block_16* block, void* data) {
   const std::size_t position = block->current_position;
   uint64_t cost = 1;
   if (budget.last != std::u16string::npos) {
-    cost += position > budget.last ? position - budget.last : budget.last - position;
+    const std::size_t moved = position > budget.last ? position - budget.last : budget.last - position;
+    cost += moved / kCharactersPerStep;
   }
   budget.last = position;
   if (cost > budget.left) return PCRE2_ERROR_CALLOUT;  // gives up the whole search
@@ -172,16 +185,20 @@ class CompiledPattern {
   // Every match in `subject` (the first only when not global), or kGaveUp (and no matches) when
   // the search needs more than its budget. The pattern must have compiled.
   Search findAll(std::u16string_view subject, bool hasCr, std::vector<std::vector<Span>>& out) const {
-    if (!hasCr && subject.size() <= kPlainSearchMaxLength) {
-      const uint64_t perAttempt = kPlainSearchBudget / (subject.size() + 1);
-      const auto limit = static_cast<uint32_t>(std::clamp<uint64_t>(perAttempt, 1, kMatchLimit));
+    const uint64_t perAttempt = kPlainSearchBudget / (subject.size() + 1);
+    if (!hasCr && perAttempt >= kMinAttemptLimit) {
+      const pcre2_code_16* plain =
+          subject.size() <= kPossessiveSearchMaxLength ? code_.get() : variant(unpossessed_);
+      const auto limit = static_cast<uint32_t>(std::min<uint64_t>(perAttempt, kMatchLimit));
       int error = 0;
-      if (search(code_.get(), subject, false, limit, nullptr, out, error) == Search::kComplete) {
-        return Search::kComplete;
+      if (plain != nullptr) {
+        if (search(plain, subject, false, limit, nullptr, out, error) == Search::kComplete) {
+          return Search::kComplete;
+        }
+        if (error != PCRE2_ERROR_MATCHLIMIT) return Search::kGaveUp;
       }
-      if (error != PCRE2_ERROR_MATCHLIMIT) return Search::kGaveUp;
     }
-    const pcre2_code_16* counted = countedCode();
+    const pcre2_code_16* counted = variant(counted_);
     if (counted == nullptr) return Search::kGaveUp;
     StepBudget budget;
     int error = 0;
@@ -202,10 +219,15 @@ class CompiledPattern {
                          &error, &errorOffset, context.get()));
   }
 
-  // The pattern with a step report before each of its items; compiled when first needed.
-  const pcre2_code_16* countedCode() const {
-    std::call_once(countedOnce_, [this] { counted_ = compile(options_ | PCRE2_AUTO_CALLOUT); });
-    return counted_.get();
+  // A copy of the pattern compiled with other options, when a search first needs it.
+  struct Variant {
+    uint32_t extraOptions;
+    mutable std::once_flag once;
+    mutable std::unique_ptr<pcre2_code_16, CodeFree> code;
+  };
+  const pcre2_code_16* variant(const Variant& v) const {
+    std::call_once(v.once, [&] { v.code = compile(options_ | v.extraOptions); });
+    return v.code.get();
   }
 
   // Runs the global search with `code`; each attempt may backtrack `attemptLimit` times and,
@@ -238,11 +260,15 @@ class CompiledPattern {
         return Search::kGaveUp;
       }
       pcre2_match_data_16* found = rc >= 0 ? data.get() : nullptr;
-      const std::size_t engineStart = found ? pcre2_get_ovector_pointer_16(data.get())[0] : subject.size() + 1;
+      const std::size_t engineStart =
+          found != nullptr ? pcre2_get_ovector_pointer_16(found)[0] : subject.size() + 1;
       for (auto p = std::upper_bound(betweenCrLf.begin(), betweenCrLf.end(), start);
            p != betweenCrLf.end() && *p < engineStart; ++p) {
         if (!anchoredData) anchoredData.reset(pcre2_match_data_create_from_pattern_16(code, nullptr));
-        if (!anchoredData) return Search::kGaveUp;
+        if (!anchoredData) {
+          out.clear();
+          return Search::kGaveUp;
+        }
         const int anchored = pcre2_match_16(code, text, subject.size(), *p, PCRE2_ANCHORED,
                                             anchoredData.get(), context);
         if (anchored >= 0) {
@@ -289,8 +315,9 @@ class CompiledPattern {
   bool global_;
   uint32_t options_ = 0;
   std::unique_ptr<pcre2_code_16, CodeFree> code_;
-  mutable std::once_flag countedOnce_;
-  mutable std::unique_ptr<pcre2_code_16, CodeFree> counted_;
+  // Without possessive repeats, for long texts; with a step report before each item.
+  Variant unpossessed_{PCRE2_NO_AUTO_POSSESS, {}, {}};
+  Variant counted_{PCRE2_AUTO_CALLOUT, {}, {}};
   uint32_t groups_ = 0;
 };
 
@@ -392,7 +419,9 @@ int32_t RegexObject::Execute(const Text& subject) {
   auto list = std::make_shared<detail::MatchList>();
   detail::EngineText text = detail::toEngine(subject);
   list->subject = std::move(text.text);
-  if (regex_->findAll(list->subject, text.hasCr, list->matches) != detail::Search::kComplete) return 0;
+  if (regex_->findAll(list->subject, text.hasCr, list->matches) != detail::Search::kComplete) {
+    return 0;
+  }
   matches_ = std::move(list);
   return MatchCount();
 }

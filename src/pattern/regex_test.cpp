@@ -210,11 +210,17 @@ TEST(Regex, OneBudgetForAllStartPositions) {
   EXPECT_EQ(r.Replace(blanks + "x ", "y"), blanks + "x ") << "giving up replaces nothing";
   // The same search on a shorter text stays within the budget.
   EXPECT_EQ(r.Replace(Text(300, ' ') + "x ", "y"), Text(300, ' ') + "xy");
-  // A long text is no problem in itself: many quick searches, one per match.
+  // A long text is no problem in itself: many quick searches, one per match, or one long one.
   r.Create("\\d+");
   Text numbers;
-  for (int i = 0; i < 5000; ++i) numbers += std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+  Text lines;
+  for (int i = 0; i < 5000; ++i) {
+    numbers += std::to_string(i) + " ";
+    lines += std::to_string(i) + (i % 7 == 0 ? "\r\n" : " ");
+  }
   EXPECT_EQ(r.Execute(numbers), 5000);
+  EXPECT_EQ(r.Execute(lines), 5000);
+  EXPECT_EQ(r.Execute(Text(3'000'000, '7')), 1);
 }
 
 TEST(Regex, CreateAndCopies) {
