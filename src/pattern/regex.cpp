@@ -68,6 +68,7 @@ struct Span {
 
 struct MatchList {
   std::u16string subject;
+  bool hasBytes = false;  // whether the subject holds bytes outside GBK
   std::vector<std::vector<Span>> matches;
 };
 
@@ -90,7 +91,8 @@ bool holdsUnit(std::u16string_view text, char16_t c) {
 // sequence that is not GBK as kByteEscape + the byte.
 struct EngineText {
   std::u16string text;
-  bool hasCr = false;  // whether it holds a CR (which makes line breaks a matter for the search)
+  bool hasCr = false;     // whether it holds a CR (which makes line breaks a matter for the search)
+  bool hasBytes = false;  // whether it holds bytes outside GBK
 };
 
 EngineText toEngine(std::string_view gbk) {
@@ -98,6 +100,7 @@ EngineText toEngine(std::string_view gbk) {
   EngineText out{gbkToUtf16(gbk), !gbk.empty() && std::memchr(gbk.data(), '\r', gbk.size()) != nullptr};
   // The conversion gives one "?" for each sequence it cannot read, one unit per character.
   if (!holdsUnit(out.text, u'?')) return out;
+  out.hasBytes = true;
   const std::u16string converted = std::move(out.text);
   out.text.clear();
   out.text.reserve(converted.size() + 8);
@@ -118,8 +121,10 @@ EngineText toEngine(std::string_view gbk) {
 
 bool isByteEscape(char16_t c) { return c >= kByteEscape && c <= kByteEscape + 0xFF; }
 
-// The reverse of toEngine.
-Text fromEngine(std::u16string_view text) {
+// The reverse of toEngine, for a text made of pieces of engine texts; `hasBytes` tells whether
+// any of them held bytes outside GBK.
+Text fromEngine(std::u16string_view text, bool hasBytes) {
+  if (!hasBytes) return utf16ToGbk(text);
   std::size_t escape = 0;
   while (escape < text.size() && !isByteEscape(text[escape])) ++escape;
   if (escape == text.size()) return utf16ToGbk(text);
@@ -165,6 +170,31 @@ pcre2_match_context_16* matchContext() {
   return context.get();
 }
 
+// Match data of the calling thread, kept from one search to the next: the engine also keeps its
+// backtracking memory in it, which would otherwise be allocated and freed for every search.
+// Slot 0 is for the searches themselves, 1 for the attempts between CR and LF.
+struct KeptMatchData {
+  MatchData data;
+  uint32_t pairs = 0;
+};
+thread_local KeptMatchData keptMatchData[2];
+
+// Kept match data with room for at least `pairs` offset pairs; null when out of memory.
+pcre2_match_data_16* matchData(int slot, uint32_t pairs) {
+  KeptMatchData& kept = keptMatchData[slot];
+  if (!kept.data || kept.pairs < pairs) {
+    kept.data.reset(pcre2_match_data_create_16(pairs, nullptr));
+    kept.pairs = kept.data ? pairs : 0;
+  }
+  return kept.data.get();
+}
+
+// Frees the kept match data after a search that may have made its backtracking memory large
+// (a long text, or a search that gave up), so that a thread does not hold on to it.
+void releaseMatchData() {
+  for (KeptMatchData& kept : keptMatchData) kept = {};
+}
+
 class CompiledPattern {
  public:
   CompiledPattern(const Text& pattern, bool ignoreCase, bool multiline, bool global)
@@ -185,6 +215,14 @@ class CompiledPattern {
   // Every match in `subject` (the first only when not global), or kGaveUp (and no matches) when
   // the search needs more than its budget. The pattern must have compiled.
   Search findAll(std::u16string_view subject, bool hasCr, std::vector<std::vector<Span>>& out) const {
+    const Search result = searchWithinBudget(subject, hasCr, out);
+    if (result == Search::kGaveUp || subject.size() > kPossessiveSearchMaxLength) releaseMatchData();
+    return result;
+  }
+
+ private:
+  Search searchWithinBudget(std::u16string_view subject, bool hasCr,
+                            std::vector<std::vector<Span>>& out) const {
     const uint64_t perAttempt = kPlainSearchBudget / (subject.size() + 1);
     if (!hasCr && perAttempt >= kMinAttemptLimit) {
       const pcre2_code_16* plain =
@@ -205,7 +243,6 @@ class CompiledPattern {
     return search(counted, subject, hasCr, kMatchLimit, &budget, out, error);
   }
 
- private:
   std::unique_ptr<pcre2_code_16, CodeFree> compile(uint32_t options) const {
     const std::unique_ptr<pcre2_compile_context_16, CompileContextFree> context(
         pcre2_compile_context_create_16(nullptr));
@@ -238,8 +275,8 @@ class CompiledPattern {
                 int& error) const {
     out.clear();
     pcre2_match_context_16* context = matchContext();
-    const MatchData data(pcre2_match_data_create_from_pattern_16(code, nullptr));
-    if (context == nullptr || !data) return Search::kGaveUp;
+    pcre2_match_data_16* const data = matchData(0, groups_ + 1);
+    if (context == nullptr || data == nullptr) return Search::kGaveUp;
     pcre2_set_match_limit_16(context, attemptLimit);
     pcre2_set_callout_16(context, budget != nullptr ? countStep : nullptr, budget);
     // With CR LF as a line break the engine never starts a match between CR and LF after the
@@ -249,31 +286,31 @@ class CompiledPattern {
     for (std::size_t p = 1; hasCr && p < subject.size(); ++p) {
       if (subject[p] == u'\n' && subject[p - 1] == u'\r') betweenCrLf.push_back(p);
     }
-    MatchData anchoredData;
+    pcre2_match_data_16* anchoredData = nullptr;
     const auto* text = reinterpret_cast<PCRE2_SPTR16>(subject.data());
     std::size_t start = 0;
     while (start <= subject.size()) {
-      int rc = pcre2_match_16(code, text, subject.size(), start, 0, data.get(), context);
+      int rc = pcre2_match_16(code, text, subject.size(), start, 0, data, context);
       if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
         out.clear();
         error = rc;
         return Search::kGaveUp;
       }
-      pcre2_match_data_16* found = rc >= 0 ? data.get() : nullptr;
+      pcre2_match_data_16* found = rc >= 0 ? data : nullptr;
       const std::size_t engineStart =
           found != nullptr ? pcre2_get_ovector_pointer_16(found)[0] : subject.size() + 1;
       for (auto p = std::upper_bound(betweenCrLf.begin(), betweenCrLf.end(), start);
            p != betweenCrLf.end() && *p < engineStart; ++p) {
-        if (!anchoredData) anchoredData.reset(pcre2_match_data_create_from_pattern_16(code, nullptr));
-        if (!anchoredData) {
+        if (anchoredData == nullptr) anchoredData = matchData(1, groups_ + 1);
+        if (anchoredData == nullptr) {
           out.clear();
           return Search::kGaveUp;
         }
         const int anchored = pcre2_match_16(code, text, subject.size(), *p, PCRE2_ANCHORED,
-                                            anchoredData.get(), context);
+                                            anchoredData, context);
         if (anchored >= 0) {
           rc = anchored;
-          found = anchoredData.get();
+          found = anchoredData;
           break;
         }
         if (anchored != PCRE2_ERROR_NOMATCH) {
@@ -419,6 +456,7 @@ int32_t RegexObject::Execute(const Text& subject) {
   auto list = std::make_shared<detail::MatchList>();
   detail::EngineText text = detail::toEngine(subject);
   list->subject = std::move(text.text);
+  list->hasBytes = text.hasBytes;
   if (regex_->findAll(list->subject, text.hasCr, list->matches) != detail::Search::kComplete) {
     return 0;
   }
@@ -437,7 +475,8 @@ Text RegexObject::Replace(const Text& subject, const Text& replacement) const {
   if (regex_->findAll(text, engineText.hasCr, found) != detail::Search::kComplete || found.empty()) {
     return subject;
   }
-  const std::u16string templ = detail::toEngine(replacement).text;
+  const detail::EngineText engineTemplate = detail::toEngine(replacement);
+  const std::u16string& templ = engineTemplate.text;
   std::u16string out;
   out.reserve(text.size());
   std::size_t copied = 0;
@@ -447,7 +486,7 @@ Text RegexObject::Replace(const Text& subject, const Text& replacement) const {
     copied = match[0].start + match[0].length;
   }
   out.append(text, copied);
-  return detail::fromEngine(out);
+  return detail::fromEngine(out, engineText.hasBytes || engineTemplate.hasBytes);
 }
 
 int32_t RegexObject::MatchCount() const {
@@ -481,7 +520,8 @@ Text RegexObject::spanText(int32_t i, int32_t slot, int32_t* firstIndex) const {
   const auto& match = matches_->matches[static_cast<std::size_t>(i - 1)];
   if (slot < 0 || static_cast<std::size_t>(slot) >= match.size()) return {};
   if (firstIndex != nullptr) *firstIndex = static_cast<int32_t>(match[0].start);
-  return detail::fromEngine(detail::spanText(matches_->subject, match[static_cast<std::size_t>(slot)]));
+  return detail::fromEngine(detail::spanText(matches_->subject, match[static_cast<std::size_t>(slot)]),
+                            matches_->hasBytes);
 }
 
 bool RegexMatcher::Create(const Text& pattern, bool ignoreCase, bool multiline, bool global) {
