@@ -5,6 +5,7 @@
 
 #include "listing_generator.h"
 #include "pattern/cleanup.h"
+#include "pattern/testing/pattern_cleanup.h"
 #include "text/codepage.h"
 
 namespace {
@@ -34,7 +35,7 @@ void BM_CompactFast(benchmark::State& state) {
 BENCHMARK(BM_CompactFast);
 
 void BM_CompactPattern(benchmark::State& state) {
-  const PatternCleanup patterns;
+  const reference::PatternCleanup patterns;
   for (auto _ : state) benchmark::DoNotOptimize(patterns.Compact(answer()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer().size()));
 }
@@ -46,7 +47,7 @@ void BM_StripQuotesFast(benchmark::State& state) {
 BENCHMARK(BM_StripQuotesFast);
 
 void BM_StripQuotesPattern(benchmark::State& state) {
-  const PatternCleanup patterns;
+  const reference::PatternCleanup patterns;
   for (auto _ : state) benchmark::DoNotOptimize(patterns.StripQuotes(kQuotedValue));
 }
 BENCHMARK(BM_StripQuotesPattern);
@@ -57,7 +58,7 @@ void BM_TrimFast(benchmark::State& state) {
 BENCHMARK(BM_TrimFast);
 
 void BM_TrimPattern(benchmark::State& state) {
-  const PatternCleanup patterns;
+  const reference::PatternCleanup patterns;
   for (auto _ : state) benchmark::DoNotOptimize(patterns.Trim(kPaddedValue));
 }
 BENCHMARK(BM_TrimPattern);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "json/json_document.h"
-#include "json/json_reference.h"
+#include "json/testing/json_reference.h"
 #include "listing_generator.h"
 #include "text/codepage.h"
 

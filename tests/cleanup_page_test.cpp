@@ -6,6 +6,7 @@
 
 #include "listing_generator.h"
 #include "pattern/cleanup.h"
+#include "pattern/testing/pattern_cleanup.h"
 #include "text/codepage.h"
 
 namespace vellox {
@@ -26,7 +27,7 @@ Text prettyPrinted(const Text& compact) {
 }
 
 TEST(CleanupOnPages, FastOperationsEqualThePatterns) {
-  const PatternCleanup patterns;
+  const reference::PatternCleanup patterns;
   directory::SearchQuery query;
   for (const char* keyword : {"五金", "办公用品", ""}) {
     query.keyword = keyword;

@@ -1,12 +1,20 @@
 #include "json/json_document.h"
 
-#include <stdexcept>
-
-#include "json/json_direct_load.h"
+#include "json/detail/json_direct_load.h"
+#include "json/detail/node_store.h"
+#include "json/detail/scanner_internal.h"
 #include "pattern/cleanup.h"
-#include "text/gbk_literal.h"
 
 namespace vellox {
+
+namespace {
+
+// Cutting level by level stores each level's values again, so deeply nested text stores many
+// times its own size. A load stops once it has stored this much, keeping the nodes made so far
+// as for truncated text, so that hostile text cannot exhaust the memory.
+constexpr std::size_t kMaxLoadedText = std::size_t{1} << 32;
+
+}  // namespace
 
 JsonDocument::JsonDocument() { wireHooks(); }
 
@@ -28,8 +36,8 @@ JsonDocument& JsonDocument::operator=(const JsonDocument& other) {
 }
 
 void JsonDocument::wireHooks() {
-  tree_.setProcessEvents(&processEvents_);
-  scanner_.setProcessEvents(&processEvents_);
+  detail::TreeAccess::store(tree_).setProcessEvents(&processEvents_);
+  detail::setProcessEvents(scanner_, &processEvents_);
 }
 
 void JsonDocument::setProcessEvents(ProcessEventsHook hook) { processEvents_ = std::move(hook); }
@@ -38,46 +46,46 @@ void JsonDocument::Load(const Text& json, int32_t standardPaths) {
   standardPaths_ = standardPaths != 0 ? 1 : 0;
   tree_.Clear();
   if (detail::loadDirect(json, standardPaths_, tree_, processEvents_)) return;
-  // Cut level by level. Each level's values are copied into the tree's store; should they pass
-  // its 4 GiB (huge, deeply nested text), the nodes made so far stay, as for truncated text.
-  try {
-    std::vector<JsonMember> members;
-    std::vector<Text> elements;
-    int32_t kind = 0;
-    scanner_.SplitTop(json, &members, &elements, &kind);
-    if (kind == 2) {
-      const int32_t root = tree_.AppendToLastSubtree(0, "JSON", 2, json);
-      addElements(std::move(elements), root);
-    } else {
-      const int32_t root = tree_.AppendToLastSubtree(0, "JSON", 1, json);
-      addMembers(std::move(members), root);
-    }
-  } catch (const std::length_error&) {
+  // Cut level by level.
+  std::vector<JsonMember> members;
+  std::vector<Text> elements;
+  int32_t kind = kJsonScalar;
+  scanner_.SplitTop(json, &members, &elements, &kind);
+  detail::NodeStore& store = detail::TreeAccess::store(tree_);
+  if (kind == kJsonArray) {
+    const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonArray, json);
+    addElements(std::move(elements), root);
+  } else {
+    const int32_t root = store.appendToLastSubtree(0, "JSON", kJsonObject, json);
+    addMembers(std::move(members), root);
   }
 }
 
 // One member or element: split it first when it is an object or array (so the sub-list is
 // complete before the scanner is reused), then add its node and its children. Every node is
 // added while its parent's subtree is the tail of the list, so it is appended at the end.
-void JsonDocument::addValue(int32_t parent, Text name, Text value) {
-  const int kind = JsonScanner::KindOf(value);
-  const bool descend = kind != 0 && tree_.GetLevel(parent) + 1 < kMaxJsonDepth;
-  if (kind == 1 && descend) {
+bool JsonDocument::addValue(int32_t parent, Text name, Text value) {
+  detail::NodeStore& store = detail::TreeAccess::store(tree_);
+  if (store.storedBytes() + name.size() + value.size() > kMaxLoadedText) return false;
+  const JsonKind kind = JsonScanner::KindOf(value);
+  const bool descend = kind != kJsonScalar && tree_.GetLevel(parent) + 1 < kMaxJsonDepth;
+  if (kind == kJsonObject && descend) {
     std::vector<JsonMember> members;
     // The value is a trimmed piece of the scanner's own compacted text.
-    scanner_.SetCompactedPiece(value);
+    detail::setCompactedPiece(scanner_, value);
     scanner_.SplitObject({}, false, members);
-    const int32_t node = tree_.AppendToLastSubtree(parent, std::move(name), 1, std::move(value));
-    addMembers(std::move(members), node);
-  } else if (kind == 2 && descend) {
-    std::vector<Text> elements;
-    scanner_.SetCompactedPiece(value);
-    scanner_.SplitArray({}, false, elements);
-    const int32_t node = tree_.AppendToLastSubtree(parent, std::move(name), 2, std::move(value));
-    addElements(std::move(elements), node);
-  } else {
-    tree_.AppendToLastSubtree(parent, std::move(name), kind, std::move(value));
+    const int32_t node = store.appendToLastSubtree(parent, name, kJsonObject, value);
+    return addMembers(std::move(members), node);
   }
+  if (kind == kJsonArray && descend) {
+    std::vector<Text> elements;
+    detail::setCompactedPiece(scanner_, value);
+    scanner_.SplitArray({}, false, elements);
+    const int32_t node = store.appendToLastSubtree(parent, name, kJsonArray, value);
+    return addElements(std::move(elements), node);
+  }
+  store.appendToLastSubtree(parent, name, kind, value);
+  return true;
 }
 
 void JsonDocument::AddObjectMembers(const std::vector<JsonMember>& members, int32_t parent) {
@@ -88,18 +96,22 @@ void JsonDocument::AddArrayElements(const std::vector<Text>& elements, int32_t p
   addElements(std::vector<Text>(elements), parent);
 }
 
-void JsonDocument::addMembers(std::vector<JsonMember>&& members, int32_t parent) {
+bool JsonDocument::addMembers(std::vector<JsonMember>&& members, int32_t parent) {
   for (JsonMember& member : members) {
-    addValue(parent, std::move(member.key), std::move(member.value));
+    if (!addValue(parent, std::move(member.key), std::move(member.value))) return false;
     if (processEvents_) processEvents_();
   }
+  return true;
 }
 
-void JsonDocument::addElements(std::vector<Text>&& elements, int32_t parent) {
+bool JsonDocument::addElements(std::vector<Text>&& elements, int32_t parent) {
   for (std::size_t i = 1; i <= elements.size(); ++i) {
-    addValue(parent, "[" + intToText(static_cast<int64_t>(i) - standardPaths_) + "]",
-             std::move(elements[i - 1]));
+    if (!addValue(parent, "[" + intToText(static_cast<int64_t>(i) - standardPaths_) + "]",
+                  std::move(elements[i - 1]))) {
+      return false;
+    }
   }
+  return true;
 }
 
 Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {
@@ -107,7 +119,7 @@ Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {
   if (path.empty()) return JsonScanner::Compact(tree_.GetValue(1));
   const int32_t count = scanner_.SplitPath(path);
   if (count == 0) return JsonScanner::Compact(tree_.GetValue(1));
-  const std::vector<Text>& segments = scanner_.pathSegments();
+  const std::vector<Text>& segments = detail::pathSegments(scanner_);
   int32_t pos = 1;
   int32_t skip = 0;
   if (fromNode >= 1) {
@@ -120,13 +132,13 @@ Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {
     if (pos == -1) return {};
   }
   if (fromNode >= 1 && pos == fromNode) return {};
-  return CleanValue(tree_.valueView(pos));
+  return CleanValue(detail::valueView(tree_, pos));
 }
 
 int32_t JsonDocument::GetMemberCount(const Text& path, int32_t* node) {
   const int32_t count = path.empty() ? 0 : scanner_.SplitPath(path);
   if (count == 0) return tree_.GetChildCount(1);
-  const std::vector<Text>& segments = scanner_.pathSegments();
+  const std::vector<Text>& segments = detail::pathSegments(scanner_);
   int32_t pos = 1;
   for (int32_t i = 1; i <= count; ++i) {
     pos = tree_.FindByName(i + 1, segments[static_cast<std::size_t>(i - 1)], pos);
@@ -139,7 +151,7 @@ int32_t JsonDocument::GetMemberCount(const Text& path, int32_t* node) {
 void JsonDocument::SetValue(const Text& rawPath, const Text& value, int32_t type) {
   const Text path = standardPaths_ == 1 ? JsonScanner::NormalizePath(rawPath, 1) : rawPath;
   const int32_t count = path.empty() ? 0 : scanner_.SplitPath(path);
-  const std::vector<Text> segments = count == 0 ? std::vector<Text>() : scanner_.pathSegments();
+  const std::vector<Text> segments = count == 0 ? std::vector<Text>() : detail::pathSegments(scanner_);
   int32_t node = 1;
   for (int32_t i = 1; i <= count; ++i) {
     const int32_t found = tree_.FindByName(i + 1, segments[static_cast<std::size_t>(i - 1)], node);

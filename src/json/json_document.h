@@ -3,8 +3,8 @@
 // Values are never converted: numbers, true, false and null stay text, strings keep their quotes
 // and escapes in the tree until a query cleans them. There is no validation and no error report:
 // whatever the scanner can cut out becomes nodes, the rest is dropped, and unbalanced or
-// truncated text gives a partial tree. Nesting deeper than kMaxJsonDepth levels is not descended
-// into: such a node keeps its raw value but gets no children.
+// truncated text gives a partial tree. Nesting deeper than kMaxJsonDepth levels (json_kind.h) is
+// not descended into: such a node keeps its raw value but gets no children.
 //
 // Paths: segments separated by "."; an array element is "[1]", "[2]"... (or "[0]", "[1]"...
 // when loaded with standardPaths, which also accepts the bracket form a[0].b); a segment in
@@ -21,8 +21,6 @@
 
 namespace vellox {
 
-inline constexpr int32_t kMaxJsonDepth = 256;
-
 class JsonDocument {
  public:
   JsonDocument();
@@ -36,8 +34,9 @@ class JsonDocument {
   void AddObjectMembers(const std::vector<JsonMember>& members, int32_t parent);
   void AddArrayElements(const std::vector<Text>& elements, int32_t parent);
 
-  // A copy of the node tree.
+  // An independent copy of the node tree.
   JsonNodeTree GetNodeTree() const { return tree_; }
+  // The node tree itself, to read.
   const JsonNodeTree& tree() const { return tree_; }
 
   // The cleaned value at `path` ("" when no node is there). With fromNode >= 1 the path is still
@@ -58,18 +57,20 @@ class JsonDocument {
   void SetValue(const Text& path, const Text& value, int32_t type);
   // First byte upper-cased, the rest lower-cased; only single-byte ASCII letters change.
   static Text Capitalize(const Text& text);
-  // The tree itself, for editing.
+  // The node tree itself, to edit with the tree's operations.
   JsonNodeTree& editableTree() { return tree_; }
 
+  // 1 when the last Load asked for standard paths, else 0.
   int32_t standardPaths() const { return standardPaths_; }
 
   // Host hook called inside long loops (to keep a window responsive); empty by default.
   void setProcessEvents(ProcessEventsHook hook);
 
  private:
-  void addValue(int32_t parent, Text name, Text value);
-  void addMembers(std::vector<JsonMember>&& members, int32_t parent);
-  void addElements(std::vector<Text>&& elements, int32_t parent);
+  // False once the load has stored as much text as it may: the load stops there.
+  bool addValue(int32_t parent, Text name, Text value);
+  bool addMembers(std::vector<JsonMember>&& members, int32_t parent);
+  bool addElements(std::vector<Text>&& elements, int32_t parent);
   void wireHooks();
 
   int32_t standardPaths_ = 0;

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "text/codepage.h"
+#include "json/detail/node_store.h"
 
 namespace vellox {
 namespace {
 
-Text g(const std::string& utf8) { return utf8ToGbk(utf8); }
-
 struct NodeRow {
-  std::string name;
+  Text name;
   int32_t type;
-  std::string value;
+  Text value;
   int32_t level, childCount, ordinal;
 };
 
@@ -20,10 +18,10 @@ void expectNodes(const JsonNodeTree& tree, const std::vector<NodeRow>& rows) {
   ASSERT_EQ(tree.GetNodeCount(), static_cast<int32_t>(rows.size()));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE("node " + std::to_string(i + 1));
-    const JsonNode& n = tree.node(static_cast<int32_t>(i + 1));
-    EXPECT_EQ(n.name, g(rows[i].name));
+    const JsonNode n = detail::nodeAt(tree, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(n.name, rows[i].name);
     EXPECT_EQ(n.type, rows[i].type);
-    EXPECT_EQ(n.value, g(rows[i].value));
+    EXPECT_EQ(n.value, rows[i].value);
     EXPECT_EQ(n.level, rows[i].level);
     EXPECT_EQ(n.childCount, rows[i].childCount);
     EXPECT_EQ(n.ordinal, rows[i].ordinal);
@@ -33,7 +31,7 @@ void expectNodes(const JsonNodeTree& tree, const std::vector<NodeRow>& rows) {
 TEST(JsonDocument, LoadBuildsThePreOrderedList) {
   JsonDocument doc;
   const std::string text = R"({"a": 1, "b": [true, {"c": "x"}]})";
-  doc.Load(g(text));
+  doc.Load(text);
   expectNodes(doc.tree(), {
                               {"JSON", 1, text, 1, 2, 1},
                               {"a", 0, "1", 2, 0, 1},
@@ -56,7 +54,7 @@ TEST(JsonDocument, LoadEdgeCases) {
   EXPECT_EQ(doc.tree().GetName(4), "[2]");
   doc.Load("[1,2,3]");
   EXPECT_EQ(doc.tree().GetName(2), "[1]") << "a second load leaves nothing of the first";
-  EXPECT_EQ(doc.tree().node(1).ordinal, 1);
+  EXPECT_EQ(detail::nodeAt(doc.tree(), 1).ordinal, 1);
   doc.Load("abc");
   expectNodes(doc.tree(), {{"JSON", 2, "abc", 1, 1, 1}, {"[1]", 0, "abc", 2, 0, 1}});
   doc.Load(R"({"k":"v","k":"w"})");
@@ -93,6 +91,9 @@ TEST(JsonDocument, PathQueries) {
 
   doc.Load(text, 1);
   EXPECT_EQ(doc.GetText("searchResultInfo[0].t"), "A");
+  doc.Load("{\"\xFF\":[5],\"?\":[7]}", 1);
+  EXPECT_EQ(doc.GetText("\xFF[0]"), "5") << "a byte outside GBK names its own member, not \"?\"";
+  doc.Load(text, 1);
   EXPECT_EQ(doc.GetText("searchResultInfo.[0].t"), "A");
   EXPECT_EQ(doc.GetMemberCount("searchResultInfo.[0]"), 1);
   EXPECT_EQ(doc.GetMemberCount("searchResultInfo[0]"), 0) << "member counts take the dotted form only";
@@ -164,6 +165,21 @@ TEST(JsonDocument, HostileInputNeverCrashes) {
   EXPECT_EQ(doc.GetText("a").size(), std::size_t{10} << 20);
   doc.Load("{\"a\":1,\"b\":\"unterminated");
   EXPECT_EQ(doc.GetText("a"), "1");
+}
+
+// The tree-less query follows a path exactly as far as a loaded tree has nodes: down to the
+// depth limit, where a container keeps its raw text, and no deeper.
+TEST(JsonDocument, QueryTextStopsWhereTheTreeDoes) {
+  const Text deep = Text(300, '[') + "7" + Text(300, ']');
+  JsonDocument doc;
+  doc.Load(deep);
+  JsonScanner scanner;
+  Text path = "[1]";
+  for (int32_t segments = 1; segments <= kMaxJsonDepth; ++segments, path += ".[1]") {
+    const Text expected = doc.GetText(path);
+    ASSERT_EQ(expected.empty(), segments >= kMaxJsonDepth) << segments << " segments";
+    ASSERT_EQ(scanner.QueryText(deep, path), expected) << segments << " segments";
+  }
 }
 
 }  // namespace

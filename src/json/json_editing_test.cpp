@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "json/detail/node_store.h"
 #include "json/json_document.h"
 #include "listing_generator.h"
 #include "text/codepage.h"
@@ -35,8 +38,8 @@ namespace {
       return ::testing::AssertionFailure() << "node " << i << " has level " << tree.GetLevel(i) << ", not " << level;
     }
     const int32_t ordinal = open.empty() ? ++topLevel : ++children.back();
-    if (tree.node(i).ordinal != ordinal) {
-      return ::testing::AssertionFailure() << "node " << i << " has ordinal " << tree.node(i).ordinal << ", not " << ordinal;
+    if (detail::nodeAt(tree, i).ordinal != ordinal) {
+      return ::testing::AssertionFailure() << "node " << i << " has ordinal " << detail::nodeAt(tree, i).ordinal << ", not " << ordinal;
     }
     open.push_back(i);
     children.push_back(0);
@@ -97,11 +100,11 @@ TEST(JsonEditing, InsertAndRemove) {
   EXPECT_EQ(tree.InsertNode(p, "new", 0, "9", 1), p + 1) << "before the first child";
   EXPECT_TRUE(invariantsHold(tree));
   EXPECT_EQ(names(tree, children(tree, p)), (std::vector<std::string>{"new", "a", "b", "c"}));
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(tree.node(children(tree, p)[k - 1]).ordinal, k);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(detail::nodeAt(tree, children(tree, p)[k - 1]).ordinal, k);
 
   const int32_t appended = tree.InsertNode(p, "last", 0, "x");
   EXPECT_EQ(tree.GetName(appended), "last");
-  EXPECT_EQ(tree.node(appended).ordinal, 5);
+  EXPECT_EQ(detail::nodeAt(tree, appended).ordinal, 5);
   EXPECT_EQ(tree.InsertNode(p, "far", 0, "x", 99), appended + 1) << "a position beyond the children appends";
   EXPECT_TRUE(invariantsHold(tree));
 
@@ -163,6 +166,93 @@ TEST(JsonEditing, NodeListsAndWalks) {
   EXPECT_EQ(tree.GetNodes(copy), 4);
   copy[0].name = "changed";
   EXPECT_EQ(tree.GetName(1), "r");
+}
+
+// GetParentAtLevel follows GetParent's rules for an index outside the list: without a level it
+// is out of range, level 1 has the top level as parent, and a walk that reaches index 0 has
+// reached the top level.
+TEST(JsonEditing, ParentAtLevelOutsideTheList) {
+  JsonDocument doc;
+  doc.Load(R"({"x":1})");  // JSON, x
+  JsonNodeTree tree = doc.GetNodeTree();
+  struct Case {
+    const char* name;
+    int32_t node;
+    std::optional<int32_t> level;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"a node in the list ignores the level", 2, 7, 1},
+      {"no level: out of range", 3, std::nullopt, -1},
+      {"no level, far out", 99, std::nullopt, -1},
+      {"level 1 needs no walk", 4, 1, 0},
+      {"the walk starts at the last node", 3, 2, 1},
+      {"the node before is the parent itself", 3, 3, 2},
+      {"the walk leaves the list", 5, 2, -1},
+      {"before the list", 0, 2, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.level ? tree.GetParentAtLevel(c.node, *c.level) : tree.GetParentAtLevel(c.node), c.expected);
+  }
+  ASSERT_TRUE(tree.RemoveNode(1));
+  ASSERT_EQ(tree.GetNodeCount(), 0);
+  EXPECT_EQ(tree.GetParentAtLevel(1, 2), 0) << "the walk lands on index 0: the top level";
+  EXPECT_EQ(tree.GetParentAtLevel(1), -1);
+}
+
+// A copy of the tree walks without the document: it neither calls the document's process-events
+// hook nor needs the document to exist.
+TEST(JsonEditing, ACopiedTreeOwnsNothingOfTheDocument) {
+  int pumped = 0;
+  JsonNodeTree assigned;
+  auto doc = std::make_unique<JsonDocument>();
+  doc->setProcessEvents([&] { ++pumped; });
+  doc->Load(R"({"a":{"b":1},"c":2})");
+  const JsonNodeTree copy = doc->GetNodeTree();
+  assigned = doc->tree();
+  pumped = 0;
+  EXPECT_EQ(copy.FindSubtreeEnd(2), 4);
+  EXPECT_EQ(assigned.FindSubtreeEnd(2), 4);
+  EXPECT_EQ(pumped, 0) << "the copies called the document's hook";
+  doc.reset();
+  EXPECT_EQ(copy.FindSubtreeEnd(2), 4);
+  EXPECT_EQ(assigned.FindByName(2, "c", 1), 4);
+}
+
+// Replaced names and values do not pile up: the tree's text store keeps what the nodes still
+// use, and every node reads the same after the store is tidied, also the values that share
+// their bytes with their ancestors' (a loaded value is a piece of its parent's).
+TEST(JsonEditing, ReplacedTextsAreReclaimed) {
+  directory::SearchQuery query;
+  query.keyword = "五金";
+  query.pageSize = 4;
+  JsonDocument doc;
+  doc.Load(utf8ToGbk(directory::searchAnswer(query, {})));
+  JsonNodeTree& tree = doc.editableTree();
+  const std::size_t loaded = detail::TreeAccess::store(tree).storedBytes();
+  std::mt19937 random(5);
+  JsonNodeList expected;
+  tree.GetNodes(expected);
+  const int32_t count = tree.GetNodeCount();
+  const int32_t bigOnes[] = {1, 2, count / 2, count};  // the root, its first member, two more
+  for (int edit = 0; edit < 300; ++edit) {
+    const bool big = random() % 3 == 0;
+    const int32_t node = big ? bigOnes[random() % 4] : static_cast<int32_t>(1 + random() % static_cast<uint32_t>(count));
+    const Text text = Text(big ? 100000 : 10, static_cast<char>('a' + edit % 26)) + std::to_string(edit);
+    if (random() % 4 == 0) {
+      ASSERT_TRUE(tree.SetName(node, text));
+      expected[static_cast<std::size_t>(node - 1)].name = text;
+    } else {
+      ASSERT_TRUE(tree.SetValue(node, text));
+      expected[static_cast<std::size_t>(node - 1)].value = text;
+    }
+    JsonNodeList actual;
+    tree.GetNodes(actual);
+    ASSERT_EQ(actual, expected) << "after edit " << edit;
+  }
+  // About a hundred texts of 100 KB were stored; at most four are still in use.
+  EXPECT_LT(detail::TreeAccess::store(tree).storedBytes(), 4 * loaded + 2'000'000);
 }
 
 TEST(JsonEditing, Capitalize) {

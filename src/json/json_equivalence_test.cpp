@@ -6,9 +6,10 @@
 #include <random>
 #include <string>
 
-#include "json/json_direct_load.h"
+#include "json/detail/json_direct_load.h"
+#include "json/detail/node_store.h"
 #include "json/json_document.h"
-#include "json/json_reference.h"
+#include "json/testing/json_reference.h"
 #include "listing_generator.h"
 #include "text/codepage.h"
 
@@ -22,8 +23,8 @@ void expectSameTree(const Text& json, int32_t standardPaths = 0) {
   const JsonNodeTree& actual = doc.tree();
   ASSERT_EQ(actual.GetNodeCount(), expected.GetNodeCount()) << "input: " << json.substr(0, 300);
   for (int32_t i = 1; i <= actual.GetNodeCount(); ++i) {
-    const JsonNode& a = actual.node(i);
-    const JsonNode& e = expected.node(i);
+    const JsonNode a = detail::nodeAt(actual, i);
+    const JsonNode e = detail::nodeAt(expected, i);
     ASSERT_EQ(a, e) << "node " << i << ": [" << a.name << "|" << a.type << "|" << a.value << "|"
                     << a.level << "|" << a.childCount << "|" << a.ordinal << "] expected ["
                     << e.name << "|" << e.type << "|" << e.value << "|" << e.level << "|"
@@ -154,7 +155,7 @@ void expectSameAsCutting(const Text& text, int32_t standardPaths, int& accepted)
   const JsonNodeTree expected = reference::load(text, standardPaths);
   ASSERT_EQ(direct.GetNodeCount(), expected.GetNodeCount()) << "input: " << text;
   for (int32_t i = 1; i <= direct.GetNodeCount(); ++i) {
-    ASSERT_EQ(direct.node(i), expected.node(i)) << "node " << i << " input: " << text;
+    ASSERT_EQ(detail::nodeAt(direct, i), detail::nodeAt(expected, i)) << "node " << i << " input: " << text;
   }
   // Lookups on the one-pass tree (which takes its subtree ends from the load) agree with those on
   // the built one: among a node's children, and among the siblings after a node.

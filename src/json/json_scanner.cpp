@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "json/detail/scanner_internal.h"
 #include "pattern/cleanup.h"
 #include "pattern/regex.h"
+#include "text/byte_search.h"
 #include "text/gbk_literal.h"
 
 namespace vellox {
 
 using namespace literals;
+
+namespace detail {
 
 namespace {
 
@@ -26,8 +30,6 @@ constexpr std::size_t memoSlot(char c) {
   }
 }
 
-const Text& outOfRange() { return "超出"_gbk; }
-
 // The three replacements that protect escaped quotes, done literally: "\\" -> "\|\|", then
 // backslash + quote -> backslash + two apostrophes, then "\|\|" -> "\\".
 Text protectLiterally(std::string_view text) {
@@ -36,22 +38,11 @@ Text protectLiterally(std::string_view text) {
   return replaceAll(t, "\\|\\|", "\\\\", false);
 }
 
-// True when one of the bytes of `word` is "{", "}", "[", "]" or a double quote. (A byte of
-// v = word ^ c...c is zero exactly where `word` holds c; the expression finds any zero byte.)
-constexpr bool holdsStructure(uint64_t word) {
-  constexpr uint64_t ones = 0x0101010101010101ULL;
-  constexpr uint64_t highs = 0x8080808080808080ULL;
-  auto hasByte = [](uint64_t w, unsigned char c) {
-    const uint64_t v = w ^ (ones * c);
-    return ((v - ones) & ~v & highs) != 0;
-  };
-  return hasByte(word, '{') || hasByte(word, '}') || hasByte(word, '[') || hasByte(word, ']') ||
-         hasByte(word, '"');
-}
-
-}  // namespace
-
-namespace {
+// True when one of the bytes of `word` is "{", "}", "[", "]" or a double quote.
+constexpr auto holdsStructure = [](uint64_t word) {
+  return (bytes::equalMask(word, '{') | bytes::equalMask(word, '}') | bytes::equalMask(word, '[') |
+          bytes::equalMask(word, ']') | bytes::equalMask(word, '"')) != 0;
+};
 
 // The quotes that escape protection rewrites in a text without bars: backslashes pair up from the
 // left, and a quote right after an unpaired (odd) backslash is one. Only backslash bytes are
@@ -110,41 +101,21 @@ void appendPreparedText(std::string_view text, Text& out) {
   }
 }
 
-Text JsonScanner::Compact(std::string_view text) { return compactBlanks(text); }
-Text JsonScanner::StripQuotes(std::string_view text) { return stripQuotes(text); }
-Text JsonScanner::Trim(std::string_view text) { return trimBlanks(text); }
-
-Text JsonScanner::RestoreEscapedQuotes(std::string_view text) {
-  if (text.find("''") == std::string_view::npos) return Text(text);
-  return replaceAll(text, "\\''", "\\\"", false);
-}
-
-int JsonScanner::KindOf(std::string_view text) {
-  if (text.empty()) return 0;
-  return text[0] == '[' ? 2 : text[0] == '{' ? 1 : 0;
-}
-
-void JsonScanner::SetText(const Text& text) {
-  Text prepared;
-  appendPreparedText(text, prepared);
-  loadBuffers(std::move(prepared));
-}
-
-void JsonScanner::SetCompactedPiece(Text piece) {
+void setCompactedPiece(JsonScanner& scanner, Text piece) {
   // The piece was protected with the whole text; only a backslash that compaction moved next to
   // a quote can make protection change it again.
   if (piece.find("\\\"") != Text::npos) piece = protectEscapedQuotes(piece);
-  loadBuffers(std::move(piece));
+  ScannerAccess::state(scanner).loadBuffers(std::move(piece));
 }
 
-void JsonScanner::loadBuffers(std::string text) {
-  plainText_ = std::move(text);
-  maskedText_ = plainText_;
+void ScannerState::loadBuffers(std::string text) {
+  plainText = std::move(text);
+  maskedText = plainText;
   memo_ = {};
   balance_ = {};
   // Blank the inside of every pair of quotes; an unpaired last quote leaves the rest as it is.
-  char* masked = maskedText_.data();
-  const std::size_t n = maskedText_.size();
+  char* masked = maskedText.data();
+  const std::size_t n = maskedText.size();
   for (std::size_t from = 0;;) {
     const void* open = std::memchr(masked + from, '"', n - from);
     if (open == nullptr) break;
@@ -157,42 +128,38 @@ void JsonScanner::loadBuffers(std::string text) {
   }
 }
 
-int32_t JsonScanner::find(char c, int32_t from) {
+int32_t ScannerState::find(char c, int32_t from) {
   if (from < 1) from = 1;
   FindMemo& memo = memo_[memoSlot(c)];
   if (memo.valid && from >= memo.from && (memo.result == -1 || from <= memo.result)) {
     return memo.result;
   }
   int32_t result = -1;
-  const auto size = static_cast<int32_t>(maskedText_.size());
+  const auto size = static_cast<int32_t>(maskedText.size());
   if (from <= size) {
-    const void* hit = std::memchr(maskedText_.data() + from - 1, c, size - from + 1);
-    if (hit != nullptr) result = static_cast<int32_t>(static_cast<const char*>(hit) - maskedText_.data()) + 1;
+    const void* hit = std::memchr(maskedText.data() + from - 1, c, size - from + 1);
+    if (hit != nullptr) result = static_cast<int32_t>(static_cast<const char*>(hit) - maskedText.data()) + 1;
   }
   memo = {from, result, true};
   return result;
 }
 
-std::string_view JsonScanner::spanView(int32_t from, int32_t to, bool inclusive) const {
+std::string_view ScannerState::spanView(int32_t from, int32_t to, bool inclusive) const {
   const int64_t start = inclusive ? int64_t{from} : int64_t{from} + 1;
   const int64_t last = inclusive ? int64_t{to} : int64_t{to} - 1;
   const int64_t first = std::max<int64_t>(start, 1);
-  const int64_t end = std::min<int64_t>(last, static_cast<int64_t>(plainText_.size()));
+  const int64_t end = std::min<int64_t>(last, static_cast<int64_t>(plainText.size()));
   if (end < first) return {};
-  return std::string_view(plainText_)
+  return std::string_view(plainText)
       .substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(end - first + 1));
 }
 
-Text JsonScanner::GetSpan(int32_t from, int32_t to, bool inclusive) const {
-  return Text(spanView(from, to, inclusive));
-}
-
-bool JsonScanner::IsBalanced(int32_t from, int32_t to) {
+bool ScannerState::isBalanced(int32_t from, int32_t to) {
   if (from == -1 || to == -1) return false;
   pumpEvents();
   Balance& b = balance_;
   if (b.from != from || to < b.scanned) b = {from, from + 1, 0, 0, 0};
-  const auto size = static_cast<int64_t>(maskedText_.size());
+  const auto size = static_cast<int64_t>(maskedText.size());
   const int64_t stop = std::min<int64_t>(to, size + 1);  // positions before `to`
   // Per byte: change of the brace count, of the bracket count, and whether it is a quote.
   static constexpr auto kDelta = [] {
@@ -201,53 +168,31 @@ bool JsonScanner::IsBalanced(int32_t from, int32_t to) {
     return t;
   }();
   int64_t braces = b.braces, brackets = b.brackets, quotes = b.quotes;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(maskedText_.data());
+  const auto* masked = reinterpret_cast<const unsigned char*>(maskedText.data());
   auto count = [&](int64_t at) {
-    const auto& d = kDelta[bytes[at - 1]];
+    const auto& d = kDelta[masked[at - 1]];
     braces += d[0];
     brackets += d[1];
     quotes += d[2];
   };
+  // Much of the masked text holds none of the five characters: whole words of it are skipped.
+  // (Positions are 1-based; the stretch to count is [p, stop).)
+  const std::string_view stretch(maskedText.data(), static_cast<std::size_t>(std::max<int64_t>(stop - 1, 0)));
   int64_t p = std::max<int64_t>(b.scanned, 1);
-  // Much of the masked text holds none of the five characters: skip such 8-byte words whole.
-  for (; p + 8 <= stop; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + p - 1, sizeof word);
-    if (!holdsStructure(word)) continue;
-    for (int64_t k = p; k < p + 8; ++k) count(k);
+  while (p < stop) {
+    p = static_cast<int64_t>(bytes::skipQuietWords(stretch, static_cast<std::size_t>(p - 1), holdsStructure)) + 1;
+    const int64_t wordEnd = std::min<int64_t>(p + 8, stop);
+    for (; p < wordEnd; ++p) count(p);
   }
-  for (; p < stop; ++p) count(p);
   b.braces = braces, b.brackets = brackets, b.quotes = quotes;
   b.scanned = std::max(b.scanned, to);
   return b.braces == 0 && b.brackets == 0 && b.quotes % 2 == 0;
 }
 
-Text JsonScanner::ReadKey(int32_t pos, int32_t& next) {
-  const auto size = static_cast<int32_t>(maskedText_.size());
-  const char at = pos >= 1 && pos <= size ? maskedText_[static_cast<std::size_t>(pos - 1)] : '\0';
-  if (at != '{' && at != ',') {
-    const int32_t o = find('{', pos);
-    if (o != -1 && o > pos) pos = o;
-  }
-  const int32_t b = find('"', pos);
-  const int32_t c = find('"', b + 1);
-  next = pos;
-  do {
-    next = find(':', next + 1);
-  } while (!(next == -1 || next < b || next > c));
-  if (next == -1) return outOfRange();
-  return StripQuotes(spanView(pos, next));
-}
-
-Text JsonScanner::ReadValue(int32_t pos, int32_t& next) {
-  next = valueEnd(pos);
-  return next == -1 ? outOfRange() : GetSpan(pos, next);
-}
-
-int32_t JsonScanner::valueEnd(int32_t pos) {
+int32_t ScannerState::valueEnd(int32_t pos) {
   int32_t next = pos;
   int32_t mark = 0;
-  const auto end = static_cast<int32_t>(maskedText_.size()) + 1;
+  const auto end = static_cast<int32_t>(maskedText.size()) + 1;
   for (;;) {
     const int32_t ob = find('[', next + 1);
     const int32_t oc = find('{', next + 1);
@@ -266,41 +211,130 @@ int32_t JsonScanner::valueEnd(int32_t pos) {
       if (next == mark || next == -1 || next < mark) return -1;
       mark = next;
     }
-    if (IsBalanced(pos, next)) return next;
+    if (isBalanced(pos, next)) return next;
   }
+}
+
+void ScannerState::keepSegment(std::size_t index, std::string_view raw) {
+  // The strings of earlier paths are reused: a lookup per listing and field splits a path of the
+  // same shape every time.
+  if (pathSegments.size() <= index) pathSegments.resize(index + 1);
+  Text& segment = pathSegments[index];
+  if (const auto piece = stripQuotesInPlace(raw)) {
+    segment.assign(*piece);
+  } else {
+    segment = stripQuotes(raw);
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+const Text& outOfRange() { return "超出"_gbk; }
+
+}  // namespace
+
+JsonScanner::JsonScanner() : state_(std::make_unique<detail::ScannerState>()) {}
+JsonScanner::~JsonScanner() = default;
+// As a tree's, the process-events hook belongs to the owning document: a copy has none, and a
+// scanner assigned to keeps its own.
+JsonScanner::JsonScanner(const JsonScanner& other)
+    : state_(std::make_unique<detail::ScannerState>(*other.state_)) {
+  state_->processEvents = nullptr;
+}
+
+JsonScanner& JsonScanner::operator=(const JsonScanner& other) {
+  if (this != &other) {
+    const ProcessEventsHook* hook = state_->processEvents;
+    *state_ = *other.state_;
+    state_->processEvents = hook;
+  }
+  return *this;
+}
+
+Text JsonScanner::Compact(std::string_view text) { return compactBlanks(text); }
+Text JsonScanner::StripQuotes(std::string_view text) { return stripQuotes(text); }
+Text JsonScanner::Trim(std::string_view text) { return trimBlanks(text); }
+
+Text JsonScanner::RestoreEscapedQuotes(std::string_view text) {
+  if (text.find("''") == std::string_view::npos) return Text(text);
+  return replaceAll(text, "\\''", "\\\"", false);
+}
+
+JsonKind JsonScanner::KindOf(std::string_view text) {
+  if (text.empty()) return kJsonScalar;
+  return text[0] == '[' ? kJsonArray : text[0] == '{' ? kJsonObject : kJsonScalar;
+}
+
+void JsonScanner::SetText(const Text& text) {
+  Text prepared;
+  detail::appendPreparedText(text, prepared);
+  state_->loadBuffers(std::move(prepared));
+}
+
+Text JsonScanner::GetSpan(int32_t from, int32_t to, bool inclusive) const {
+  return Text(state_->spanView(from, to, inclusive));
+}
+
+bool JsonScanner::IsBalanced(int32_t from, int32_t to) { return state_->isBalanced(from, to); }
+
+Text JsonScanner::ReadKey(int32_t pos, int32_t& next) {
+  detail::ScannerState& s = *state_;
+  const auto size = static_cast<int32_t>(s.maskedText.size());
+  const char at = pos >= 1 && pos <= size ? s.maskedText[static_cast<std::size_t>(pos - 1)] : '\0';
+  if (at != '{' && at != ',') {
+    const int32_t o = s.find('{', pos);
+    if (o != -1 && o > pos) pos = o;
+  }
+  const int32_t b = s.find('"', pos);
+  const int32_t c = s.find('"', b + 1);
+  next = pos;
+  do {
+    next = s.find(':', next + 1);
+  } while (!(next == -1 || next < b || next > c));
+  if (next == -1) return outOfRange();
+  return StripQuotes(s.spanView(pos, next));
+}
+
+Text JsonScanner::ReadValue(int32_t pos, int32_t& next) {
+  next = state_->valueEnd(pos);
+  return next == -1 ? outOfRange() : GetSpan(pos, next);
 }
 
 int32_t JsonScanner::SplitObject(const Text& text, bool prepare, std::vector<JsonMember>& members) {
   if (prepare) SetText(text);
-  int32_t p = find('{', 1);
+  detail::ScannerState& s = *state_;
+  int32_t p = s.find('{', 1);
   members.clear();
   do {
-    pumpEvents();
+    s.pumpEvents();
     Text key = ReadKey(p, p);
     if (p == -1) break;
     const int32_t colon = p;
-    p = valueEnd(colon);
+    p = s.valueEnd(colon);
     if (p == -1) break;
-    members.push_back({std::move(key), Trim(spanView(colon, p))});
+    members.push_back({std::move(key), Trim(s.spanView(colon, p))});
   } while (p != -1);
   return static_cast<int32_t>(members.size());
 }
 
 int32_t JsonScanner::SplitArray(const Text& text, bool prepare, std::vector<Text>& elements) {
   if (prepare) SetText(text);
+  detail::ScannerState& s = *state_;
   elements.clear();
-  int32_t b = find('[', 1);
+  int32_t b = s.find('[', 1);
   while (b != -1) {
-    pumpEvents();
+    s.pumpEvents();
     int32_t c = b;
     do {
       const int32_t d = c + 1;
-      c = find(',', d);
-      if (c == -1) c = find(']', d);
-      pumpEvents();
-    } while (!(IsBalanced(b, c) || c == -1));
+      c = s.find(',', d);
+      if (c == -1) c = s.find(']', d);
+      s.pumpEvents();
+    } while (!(s.isBalanced(b, c) || c == -1));
     if (c == -1) break;
-    elements.push_back(Trim(spanView(b, c)));
+    elements.push_back(Trim(s.spanView(b, c)));
     b = c;
   }
   if (elements.size() == 1 && elements[0].empty()) elements.clear();
@@ -313,18 +347,18 @@ int32_t JsonScanner::SplitTop(const Text& text, std::vector<JsonMember>* members
   std::vector<Text> localElements;
   if (members == nullptr) members = &localMembers;
   if (elements == nullptr) elements = &localElements;
-  int32_t localKind = 0;
+  int32_t localKind = kJsonScalar;
   if (kind == nullptr) kind = &localKind;
   for (int pass = 1; pass <= 2; ++pass) {
     SetText(pass == 1 ? text : "[" + text + "]");
-    const int32_t o = find('{', 1);
-    const int32_t a = find('[', 1);
+    const int32_t o = state_->find('{', 1);
+    const int32_t a = state_->find('[', 1);
     if (o == -1 && a == -1) continue;
     if (o == -1 || (a != -1 && a < o)) {
-      *kind = 2;
+      *kind = kJsonArray;
       return SplitArray({}, false, *elements);
     }
-    *kind = 1;
+    *kind = kJsonObject;
     return SplitObject({}, false, *members);
   }
   return 0;
@@ -335,11 +369,11 @@ int32_t JsonScanner::FindFirstStructure(std::string_view text, int32_t& pos) {
   const int32_t a = findText(text, "[", 1, false);
   const int32_t q = findText(text, "\"", 1, false);
   int32_t opener = -1;
-  int32_t kind = 0;
+  int32_t kind = kJsonScalar;
   if (o != -1 && (a == -1 || o < a)) {
-    opener = o, kind = 1;
+    opener = o, kind = kJsonObject;
   } else if (a != -1) {
-    opener = a, kind = 2;
+    opener = a, kind = kJsonArray;
   }
   if (opener == -1 && q == -1) {
     pos = -1;
@@ -355,23 +389,12 @@ int32_t JsonScanner::FindFirstStructure(std::string_view text, int32_t& pos) {
 
 bool JsonScanner::IsOutsideString(int32_t from, int32_t to) {
   int64_t count = 0;
-  for (int32_t q = find('"', from + 1); q != -1 && q < to; q = find('"', q + 1)) ++count;
+  for (int32_t q = state_->find('"', from + 1); q != -1 && q < to; q = state_->find('"', q + 1)) ++count;
   return count % 2 == 0;
 }
 
-void JsonScanner::keepSegment(std::size_t index, std::string_view raw) {
-  // The strings of earlier paths are reused: a lookup per listing and field splits a path of the
-  // same shape every time.
-  if (pathSegments_.size() <= index) pathSegments_.resize(index + 1);
-  Text& segment = pathSegments_[index];
-  if (const auto piece = stripQuotesInPlace(raw)) {
-    segment.assign(*piece);
-  } else {
-    segment = StripQuotes(raw);
-  }
-}
-
 int32_t JsonScanner::SplitPath(const Text& rawPath) {
+  detail::ScannerState& s = *state_;
   std::size_t count = 0;
   if (rawPath.find('"') == Text::npos && rawPath.find('\'') == Text::npos) {
     // Without quotes every dot separates two segments ("." is never part of a double-byte
@@ -379,15 +402,15 @@ int32_t JsonScanner::SplitPath(const Text& rawPath) {
     const std::string_view path = rawPath;
     std::size_t start = 0;
     for (std::size_t dot; (dot = path.find('.', start)) != Text::npos; start = dot + 1) {
-      keepSegment(count++, path.substr(start, dot - start));
+      s.keepSegment(count++, path.substr(start, dot - start));
     }
-    keepSegment(count++, path.substr(start));
-    pathSegments_.resize(count);
+    s.keepSegment(count++, path.substr(start));
+    s.pathSegments.resize(count);
     return static_cast<int32_t>(count);
   }
   const Text path = replaceAll(rawPath, "''", "\"", false);
   const auto length = static_cast<int32_t>(path.size());
-  int32_t s = 0;
+  int32_t start = 0;
   int32_t d = 0;
   bool done = false;
   while (!done) {
@@ -396,23 +419,23 @@ int32_t JsonScanner::SplitPath(const Text& rawPath) {
       d = length + 1;
       done = true;
     }
-    const int32_t q1 = findText(path, "\"", s + 1, false);
+    const int32_t q1 = findText(path, "\"", start + 1, false);
     if (q1 != -1 && q1 < d && !done) {
       const int32_t q2 = findText(path, "\"", q1 + 1, false);
       // The dot lies inside a quoted segment: look at the next dot. (After the last dot an
       // unpaired quote would send this search round for ever; the rest is the last segment.)
       if (q2 == -1 || q2 > d) continue;
     }
-    keepSegment(count++, std::string_view(path).substr(static_cast<std::size_t>(s),
-                                                       static_cast<std::size_t>(d - s - 1)));
-    s = d;
+    s.keepSegment(count++, std::string_view(path).substr(static_cast<std::size_t>(start),
+                                                         static_cast<std::size_t>(d - start - 1)));
+    start = d;
   }
-  pathSegments_.resize(count);
+  s.pathSegments.resize(count);
   return static_cast<int32_t>(count);
 }
 
 int32_t JsonScanner::GetPathSegments(std::vector<Text>& out) const {
-  out = pathSegments_;
+  out = state_->pathSegments;
   return static_cast<int32_t>(out.size());
 }
 
@@ -434,44 +457,45 @@ Text JsonScanner::NormalizePath(const Text& path, int mode) {
 
 Text JsonScanner::QueryText(const Text& json, const Text& path, bool standardPaths) {
   if (path.empty() || SplitPath(path) == 0) return Compact(json);
-  queryStandardPaths_ = standardPaths ? 1 : 0;
-  querySegment_ = 1;
-  queryResult_.clear();
+  detail::ScannerState& s = *state_;
+  s.queryStandardPaths = standardPaths ? 1 : 0;
+  s.querySegment = 1;
+  s.queryResult.clear();
   std::vector<JsonMember> members;
   std::vector<Text> elements;
-  int32_t kind = 0;
+  int32_t kind = kJsonScalar;
   SplitTop(json, &members, &elements, &kind);
-  if (kind == 2) {
+  if (kind == kJsonArray) {
     QueryArray(elements);
   } else {
     QueryObject(members);
   }
-  return RestoreEscapedQuotes(StripQuotes(queryResult_));
+  return RestoreEscapedQuotes(StripQuotes(s.queryResult));
 }
 
-namespace {
-// Deeper descents are not followed, so hostile nesting cannot exhaust the stack.
-constexpr int32_t kMaxQueryDepth = 256;
-}  // namespace
-
+// Segment i names a node of level i + 1 (the root, level 1, is never written). Following it
+// into the node's value is descending into that node, which the tree does only above the depth
+// limit: the query reaches exactly the nodes a loaded tree has.
 bool JsonScanner::QueryArray(const std::vector<Text>& elements) {
-  const auto segments = static_cast<int32_t>(pathSegments_.size());
-  if (querySegment_ < 1 || querySegment_ > segments) return true;
-  const Text& segment = pathSegments_[static_cast<std::size_t>(querySegment_ - 1)];
+  detail::ScannerState& s = *state_;
+  const auto segments = static_cast<int32_t>(s.pathSegments.size());
+  if (s.querySegment < 1 || s.querySegment > segments) return true;
+  const Text& segment = s.pathSegments[static_cast<std::size_t>(s.querySegment - 1)];
   for (std::size_t i = 1; i <= elements.size(); ++i) {
-    if (segment != "[" + intToText(static_cast<int64_t>(i) - queryStandardPaths_) + "]") continue;
+    if (segment != "[" + intToText(static_cast<int64_t>(i) - s.queryStandardPaths) + "]") continue;
     const Text& element = elements[i - 1];
-    if (querySegment_ == segments) {
-      queryResult_ = element;
+    if (s.querySegment == segments) {
+      s.queryResult = element;
       return true;
     }
-    if (++querySegment_ > kMaxQueryDepth) return true;
-    const int kind = KindOf(element);
-    if (kind == 1) {
+    if (s.querySegment + 1 >= kMaxJsonDepth) return true;
+    ++s.querySegment;
+    const JsonKind kind = KindOf(element);
+    if (kind == kJsonObject) {
       std::vector<JsonMember> members;
       SplitObject(element, true, members);
       QueryObject(members);
-    } else if (kind == 2) {
+    } else if (kind == kJsonArray) {
       std::vector<Text> inner;
       SplitArray(element, true, inner);
       QueryArray(inner);
@@ -482,27 +506,29 @@ bool JsonScanner::QueryArray(const std::vector<Text>& elements) {
 }
 
 bool JsonScanner::QueryObject(const std::vector<JsonMember>& members) {
-  const auto segments = static_cast<int32_t>(pathSegments_.size());
-  if (querySegment_ < 1 || querySegment_ > segments) return true;
-  const Text& segment = pathSegments_[static_cast<std::size_t>(querySegment_ - 1)];
+  detail::ScannerState& s = *state_;
+  const auto segments = static_cast<int32_t>(s.pathSegments.size());
+  if (s.querySegment < 1 || s.querySegment > segments) return true;
+  const Text& segment = s.pathSegments[static_cast<std::size_t>(s.querySegment - 1)];
   for (const JsonMember& member : members) {
     if (member.key != segment) continue;
-    if (querySegment_ == segments) {
-      queryResult_ = member.value;
+    if (s.querySegment == segments) {
+      s.queryResult = member.value;
       return true;
     }
-    if (++querySegment_ > kMaxQueryDepth) return true;
-    const int kind = KindOf(member.value);
-    if (kind == 1) {
+    if (s.querySegment + 1 >= kMaxJsonDepth) return true;
+    ++s.querySegment;
+    const JsonKind kind = KindOf(member.value);
+    if (kind == kJsonObject) {
       std::vector<JsonMember> inner;
       SplitObject(member.value, true, inner);
       QueryObject(inner);
-    } else if (kind == 2) {
+    } else if (kind == kJsonArray) {
       std::vector<Text> elements;
       SplitArray(member.value, true, elements);
       QueryArray(elements);
     }
-    pumpEvents();
+    s.pumpEvents();
     return true;
   }
   return true;

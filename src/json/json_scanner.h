@@ -12,17 +12,17 @@
 // only error text, returned by ReadKey and ReadValue with next = -1. An escaped quote travels as
 // backslash + two apostrophes until RestoreEscapedQuotes turns it back.
 //
-// The searches remember their last answer per character and the balance test extends its counts
-// from the previous candidate, so cutting a level costs time linear in its length.
+// Cutting a level costs time linear in its length: the searches remember their last answer per
+// character and the balance test extends its counts from the previous candidate.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "json/json_kind.h"
 #include "text/text.h"
 
 namespace vellox {
@@ -36,8 +36,18 @@ struct JsonMember {
 // Called inside long loops so that a host window stays responsive; empty by default.
 using ProcessEventsHook = std::function<void()>;
 
+namespace detail {
+class ScannerState;
+struct ScannerAccess;
+}  // namespace detail
+
 class JsonScanner {
  public:
+  JsonScanner();
+  ~JsonScanner();
+  JsonScanner(const JsonScanner& other);
+  JsonScanner& operator=(const JsonScanner& other);
+
   // Loads the text: escape protection, Compact, then both buffers and the string masking.
   void SetText(const Text& text);
 
@@ -47,8 +57,8 @@ class JsonScanner {
   static Text Trim(std::string_view text);
   // Every backslash + two apostrophes back to backslash + double quote.
   static Text RestoreEscapedQuotes(std::string_view text);
-  // 2 when the text starts with "[", 1 with "{", else 0.
-  static int KindOf(std::string_view text);
+  // The kind of value a text starts: an array for "[", an object for "{", else a scalar.
+  static JsonKind KindOf(std::string_view text);
 
   // Bytes from..to of the loaded text (inclusive) or from+1..to-1 (exclusive); the part outside
   // the buffer is left out.
@@ -65,7 +75,8 @@ class JsonScanner {
   // Elements of the first array of `text` (or of the loaded text when not `prepare`).
   int32_t SplitArray(const Text& text, bool prepare, std::vector<Text>& elements);
   // Decides object or array (the earlier opener outside strings) and splits it; a text without
-  // an opener is read as "[" + text + "]". kind := 1 object, 2 array (unchanged when nothing).
+  // an opener is read as "[" + text + "]". kind := a JsonKind, object or array (unchanged when
+  // nothing was found).
   int32_t SplitTop(const Text& text, std::vector<JsonMember>* members,
                    std::vector<Text>* elements, int32_t* kind);
   // On a text: pos := the first "{" or "[" unless a quote comes first (then the quote's
@@ -78,69 +89,19 @@ class JsonScanner {
   // Splits a dotted path ('' stands for a double quote; a quoted segment may hold dots);
   // returns the number of segments and keeps them.
   int32_t SplitPath(const Text& path);
+  // Copies the segments of the last SplitPath; returns their number.
   int32_t GetPathSegments(std::vector<Text>& out) const;
-  // The segments of the last SplitPath, without copying them.
-  const std::vector<Text>& pathSegments() const { return pathSegments_; }
   // Mode 1: bracket form to dotted form (a[0].b -> a.[0].b); mode 0: the reverse; else "".
   static Text NormalizePath(const Text& path, int mode);
-  // The lookup of a path on a text, without building a tree.
+  // The lookup of a path on a text, without building a tree ("" when nothing is there).
   Text QueryText(const Text& json, const Text& path, bool standardPaths = false);
+  // Steps of QueryText: follow the current path segment into a list of elements or members.
   bool QueryArray(const std::vector<Text>& elements);
   bool QueryObject(const std::vector<JsonMember>& members);
 
-  void setProcessEvents(const ProcessEventsHook* hook) { processEvents_ = hook; }
-
-  // The loaded buffers (for tests).
-  const std::string& plainText() const { return plainText_; }
-  const std::string& maskedText() const { return maskedText_; }
-
-  // Loads text that is already protected and compact: a trimmed piece cut from this scanner's
-  // own buffers. Equivalent to SetText for such text, without repeating the compaction.
-  void SetCompactedPiece(Text piece);
-
  private:
-  int32_t find(char c, int32_t from);
-  // Where the value after the colon at pos ends (ReadValue's next), or -1.
-  int32_t valueEnd(int32_t pos);
-  std::string_view spanView(int32_t from, int32_t to, bool inclusive = false) const;
-  void loadBuffers(std::string text);
-  // Sets path segment `index` (0-based) to the raw segment without its quotes.
-  void keepSegment(std::size_t index, std::string_view raw);
-  void pumpEvents() const {
-    if (processEvents_ != nullptr && *processEvents_) (*processEvents_)();
-  }
-
-  std::string plainText_;
-  std::string maskedText_;
-  std::vector<Text> pathSegments_;
-  int32_t querySegment_ = 0;
-  Text queryResult_;
-  int32_t queryStandardPaths_ = 0;
-  const ProcessEventsHook* processEvents_ = nullptr;
-
-  // Last answer of find() per structural character: searching from anywhere in
-  // [from, result] gives the same result.
-  struct FindMemo {
-    int32_t from = 0;
-    int32_t result = 0;
-    bool valid = false;
-  };
-  std::array<FindMemo, 7> memo_{};
-  // Running counts of the balance test for the stretch (from, scanned).
-  struct Balance {
-    int32_t from = -2;
-    int32_t scanned = 0;  // first position not yet counted
-    int64_t braces = 0;   // "{" minus "}"
-    int64_t brackets = 0; // "[" minus "]"
-    int64_t quotes = 0;
-  } balance_;
+  friend struct detail::ScannerAccess;
+  std::unique_ptr<detail::ScannerState> state_;  // never null
 };
-
-// Escape protection of loaded text: an escaped quote (an odd run of backslashes before a double
-// quote) becomes backslash + two apostrophes, so it no longer counts as a quote.
-Text protectEscapedQuotes(std::string_view text);
-
-// Appends the text as SetText prepares it: escape protection, then Compact, in one pass.
-void appendPreparedText(std::string_view text, Text& out);
 
 }  // namespace vellox

@@ -4,17 +4,18 @@
 
 #include <random>
 
-#include "text/codepage.h"
+#include "json/detail/scanner_internal.h"
+#include "text/gbk_literal.h"
 
 namespace vellox {
 namespace {
 
-Text g(const std::string& utf8) { return utf8ToGbk(utf8); }
+using namespace literals;
 
 TEST(JsonScanner, SplitObject) {
   struct Case {
     const char* name;
-    std::string text;
+    Text text;
     std::vector<JsonMember> expected;
   };
   const Case cases[] = {
@@ -30,24 +31,22 @@ TEST(JsonScanner, SplitObject) {
       {"unquoted key", "{a:1}", {{"a", "1"}}},
       {"duplicate keys are kept", R"({"a":1,"a":2})", {{"a", "1"}, {"a", "2"}}},
       {"value that never balances is dropped", R"({"a":1,"b":[1,2})", {{"a", "1"}}},
-      {"Chinese value", R"({"名称":"五金"})", {{"名称", R"("五金")"}}},
+      {"Chinese value", R"({"名称":"五金"})"_gbk, {{"名称"_gbk, R"("五金")"_gbk}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     JsonScanner scanner;
     std::vector<JsonMember> members;
-    std::vector<JsonMember> expected;
-    for (const JsonMember& m : c.expected) expected.push_back({g(m.key), g(m.value)});
-    EXPECT_EQ(scanner.SplitObject(g(c.text), true, members), static_cast<int32_t>(expected.size()));
-    EXPECT_EQ(members, expected);
+    EXPECT_EQ(scanner.SplitObject(c.text, true, members), static_cast<int32_t>(c.expected.size()));
+    EXPECT_EQ(members, c.expected);
   }
 }
 
 TEST(JsonScanner, SplitArray) {
   struct Case {
     const char* name;
-    std::string text;
-    std::vector<std::string> expected;
+    Text text;
+    std::vector<Text> expected;
   };
   const Case cases[] = {
       {"nested array then number", "[[1,2],3]", {"[1,2]", "3"}},
@@ -62,10 +61,8 @@ TEST(JsonScanner, SplitArray) {
     SCOPED_TRACE(c.name);
     JsonScanner scanner;
     std::vector<Text> elements;
-    std::vector<Text> expected;
-    for (const std::string& e : c.expected) expected.push_back(g(e));
-    scanner.SplitArray(g(c.text), true, elements);
-    EXPECT_EQ(elements, expected);
+    scanner.SplitArray(c.text, true, elements);
+    EXPECT_EQ(elements, c.expected);
   }
 }
 
@@ -81,8 +78,8 @@ TEST(JsonScanner, SplitTopAndMasking) {
   EXPECT_EQ(kind, 2) << "a brace inside a string is no opener";
 
   scanner.SetText(R"({"a b":"c,d"})");
-  EXPECT_EQ(scanner.plainText(), R"({"a b":"c,d"})");
-  EXPECT_EQ(scanner.maskedText(), R"({"   ":"   "})");
+  EXPECT_EQ(detail::plainText(scanner), R"({"a b":"c,d"})");
+  EXPECT_EQ(detail::maskedText(scanner), R"({"   ":"   "})");
   EXPECT_TRUE(scanner.IsBalanced(1, 13)) << "strictly between the braces";
   EXPECT_FALSE(scanner.IsBalanced(1, 14)) << "the closing brace is inside the stretch";
   EXPECT_FALSE(scanner.IsBalanced(-1, 5));
@@ -90,10 +87,10 @@ TEST(JsonScanner, SplitTopAndMasking) {
   EXPECT_FALSE(scanner.IsOutsideString(1, 3));
 
   scanner.SetText(R"({"k":"x)");
-  EXPECT_EQ(scanner.maskedText(), R"({" ":"x)") << "an unpaired last quote leaves the rest";
+  EXPECT_EQ(detail::maskedText(scanner), R"({" ":"x)") << "an unpaired last quote leaves the rest";
   int32_t next = 0;
   EXPECT_EQ(scanner.ReadKey(1, next), "k");
-  EXPECT_EQ(scanner.ReadValue(next, next), g("超出"));
+  EXPECT_EQ(scanner.ReadValue(next, next), "超出"_gbk);
   EXPECT_EQ(next, -1);
 }
 
@@ -134,7 +131,7 @@ TEST(JsonScanner, EscapeProtection) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(protectEscapedQuotes(c.text), c.expected);
+    EXPECT_EQ(detail::protectEscapedQuotes(c.text), c.expected);
   }
 }
 
@@ -142,7 +139,7 @@ TEST(JsonScanner, EscapeProtection) {
 // backslash or a quote byte sits next to double-byte characters whose second byte is a backslash.
 TEST(JsonScanner, EscapeProtectionEqualsTheLiteralReplacements) {
   const std::vector<Text> pieces = {"\\", "\\\\", "\"", "'", "|", "a", " ", "\x81\x5C",
-                                    "\x81\x5C\x5C", g("中"), g("省、"), "\xA1", "\x81"};
+                                    "\x81\x5C\x5C", "中"_gbk, "省、"_gbk, "\xA1", "\x81"};
   std::mt19937 random(20261211);
   for (int i = 0; i < 20000; ++i) {
     Text t;
@@ -156,7 +153,7 @@ TEST(JsonScanner, EscapeProtectionEqualsTheLiteralReplacements) {
     Text literal = replaceAll(t, "\\\\", "\\|\\|", false);
     literal = replaceAll(literal, "\\\"", "\\''", false);
     literal = replaceAll(literal, "\\|\\|", "\\\\", false);
-    ASSERT_EQ(protectEscapedQuotes(t), literal) << "input: [" << t << "]";
+    ASSERT_EQ(detail::protectEscapedQuotes(t), literal) << "input: [" << t << "]";
   }
 }
 

@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/gbk_literal.h"
+#include "text/byte_search.h"
 
 namespace vellox {
-
-using namespace literals;
 
 namespace {
 
@@ -72,16 +70,10 @@ Text expandQuoteMarkers(std::string_view text) { return replaceAll(text, "''", "
 namespace {
 
 // True when one of the 8 bytes of `word` is below 0x21 (ASCII white space and other control
-// bytes) or is 0xA1 (the lead byte of the full-width space). May also flag a byte next to a real
-// hit, never misses one.
-constexpr bool mayHoldWhite(uint64_t word) {
-  constexpr uint64_t ones = 0x0101010101010101ULL;
-  constexpr uint64_t highs = 0x8080808080808080ULL;
-  const uint64_t below21 = (word - ones * 0x21) & ~word & highs;
-  const uint64_t a1 = word ^ (ones * 0xA1);
-  const uint64_t isA1 = (a1 - ones) & ~a1 & highs;
-  return (below21 | isA1) != 0;
-}
+// bytes) or is 0xA1 (the lead byte of the full-width space).
+constexpr auto mayHoldWhite = [](uint64_t word) {
+  return (bytes::belowMask(word, 0x21) | bytes::equalMask(word, 0xA1)) != 0;
+};
 
 }  // namespace
 
@@ -90,13 +82,7 @@ std::optional<std::string_view> stripQuotesInPlace(std::string_view s) {
   // two ends can go (there is no line break, so the text is one line). A full-width space
   // always shows as the bytes A1 A1; other A1 bytes are the lead bytes of punctuation.
   const std::size_t n = s.size();
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, s.data() + i, sizeof word);
-    if (mayHoldWhite(word)) break;
-  }
-  for (; i < n; ++i) {
+  for (std::size_t i = bytes::skipQuietWords(s, 0, mayHoldWhite); i < n; ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b == ' ' || (b >= '\t' && b <= '\r')) return std::nullopt;
     if (b == 0xA1 && i + 1 < n && s[i + 1] == '\xA1') return std::nullopt;
@@ -238,14 +224,8 @@ void appendCompacted(std::string_view s, const std::vector<std::size_t>& apostro
   const std::size_t n = s.size();
   CharBoundaries boundaries(s);
   for (std::size_t p = 0; p < n;) {
-    if (p + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, s.data() + p, sizeof word);
-      if (!mayHoldWhite(word)) {
-        p += 8;
-        continue;
-      }
-    }
+    p = bytes::skipQuietWords(s, p, mayHoldWhite);
+    if (p == n) break;
     const auto b = static_cast<unsigned char>(s[p]);
     const bool ascii = b == ' ' || (b >= '\t' && b <= '\r');
     if (!ascii && !(b == 0xA1 && p + 1 < n && s[p + 1] == '\xA1')) {
@@ -280,28 +260,6 @@ Text compactBlanks(std::string_view s) {
   Text out;
   appendCompacted(s, {}, out);
   return out;
-}
-
-const Text& PatternCleanup::storedStripPattern() {
-  return "[\\s　]+''|''[\\s　]+|^[ 　''\\t]+|[ 　''\\t]+$"_gbk;
-}
-const Text& PatternCleanup::storedTrimPattern() { return "^[ 　\\t]+|[ 　\\t]+$"_gbk; }
-const Text& PatternCleanup::storedCompactBeforePattern() { return "[\\s　]+(\\[|{|'')"_gbk; }
-const Text& PatternCleanup::storedCompactAfterPattern() { return "(\\]|}|'')[\\s　]+"_gbk; }
-
-PatternCleanup::PatternCleanup() {
-  stripRegex_.Create(expandQuoteMarkers(storedStripPattern()));
-  trimRegex_.Create(expandQuoteMarkers(storedTrimPattern()));
-  compactBeforeRegex_.Create(expandQuoteMarkers(storedCompactBeforePattern()));
-  compactAfterRegex_.Create(expandQuoteMarkers(storedCompactAfterPattern()));
-}
-
-Text PatternCleanup::StripQuotes(const Text& text) const { return stripRegex_.Replace(text, ""); }
-
-Text PatternCleanup::Trim(const Text& text) const { return trimRegex_.Replace(text, ""); }
-
-Text PatternCleanup::Compact(const Text& text) const {
-  return compactAfterRegex_.Replace(compactBeforeRegex_.Replace(text, "$1"), "$1");
 }
 
 }  // namespace vellox

@@ -8,8 +8,8 @@
 //   compact after:  (\]|}|'')[\s　]+    replaced by $1
 // These run on every key and value of every page, so the program uses hand-written equivalents
 // (stripQuotes, trimBlanks, compactBlanks) that give the same results in one pass without the
-// engine; PatternCleanup runs the patterns themselves and is the reference they are tested and
-// measured against. On text that is not valid GBK the equivalents keep the bytes as they are,
+// engine; PatternCleanup (testing/pattern_cleanup.h) runs the patterns themselves and is the
+// reference they are tested and measured against. On text that is not valid GBK the equivalents keep the bytes as they are,
 // where the engine's round trip through Unicode would turn them into "?".
 #pragma once
 
@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "pattern/regex.h"
 #include "text/text.h"
 
 namespace vellox {
@@ -45,26 +44,5 @@ Text compactBlanks(std::string_view text);
 // written as two apostrophes and counted as no quote (the form escape protection gives it).
 void appendCompacted(std::string_view text, const std::vector<std::size_t>& apostrophes,
                      Text& out);
-
-// The four clean-up patterns compiled into regular-expression objects.
-class PatternCleanup {
- public:
-  // The stored pattern texts (GBK, with the quote markers).
-  static const Text& storedStripPattern();
-  static const Text& storedTrimPattern();
-  static const Text& storedCompactBeforePattern();
-  static const Text& storedCompactAfterPattern();
-
-  PatternCleanup();
-  Text StripQuotes(const Text& text) const;
-  Text Trim(const Text& text) const;
-  Text Compact(const Text& text) const;
-
- private:
-  RegexObject stripRegex_;
-  RegexObject trimRegex_;
-  RegexObject compactBeforeRegex_;
-  RegexObject compactAfterRegex_;
-};
 
 }  // namespace vellox

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "text/codepage.h"
+#include "pattern/testing/pattern_cleanup.h"
+#include "text/gbk_literal.h"
 
 namespace vellox {
 namespace {
 
-Text g(const std::string& utf8) { return utf8ToGbk(utf8); }
+using namespace literals;
+using reference::PatternCleanup;
 
 TEST(Cleanup, QuoteMarkers) {
   EXPECT_EQ(expandQuoteMarkers("abc"), "abc");
@@ -21,13 +23,13 @@ TEST(Cleanup, QuoteMarkers) {
             PatternCleanup::storedTrimPattern())
       << "the trim pattern holds no quote";
   EXPECT_EQ(expandQuoteMarkers(PatternCleanup::storedCompactAfterPattern()),
-            g("(\\]|}|\")[\\s　]+"));
+            "(\\]|}|\")[\\s　]+"_gbk);
 }
 
 // Each example holds for the fast operation and for the pattern it stands for.
 struct Example {
   const char* name;
-  std::string input, expected;
+  Text input, expected;
 };
 
 TEST(Cleanup, StripQuotesExamples) {
@@ -38,7 +40,7 @@ TEST(Cleanup, StripQuotesExamples) {
       {"inner quotes without blanks survive", "a\"b\"c", "a\"b\"c"},
       {"a quote touched by a blank goes with it", "say \"hi\" now", "sayhinow"},
       {"line breaks touching a quote go", "\"a\"\r\n\"b\"", "ab"},
-      {"full-width blanks", "　\"名称\"　", "名称"},
+      {"full-width blanks", "　\"名称\"　"_gbk, "名称"_gbk},
       {"middle blanks stay", "a b", "a b"},
       {"only quotes", "\"\"", ""},
       {"empty", "", ""},
@@ -46,8 +48,8 @@ TEST(Cleanup, StripQuotesExamples) {
   PatternCleanup patterns;
   for (const Example& e : examples) {
     SCOPED_TRACE(e.name);
-    EXPECT_EQ(stripQuotes(g(e.input)), g(e.expected));
-    EXPECT_EQ(patterns.StripQuotes(g(e.input)), g(e.expected));
+    EXPECT_EQ(stripQuotes(e.input), e.expected);
+    EXPECT_EQ(patterns.StripQuotes(e.input), e.expected);
   }
 }
 
@@ -55,15 +57,15 @@ TEST(Cleanup, TrimExamples) {
   const Example examples[] = {
       {"both ends of each line", "  a b  \r\n\tc\t", "a b\r\nc"},
       {"line breaks stay", "\r\n \n", "\r\n\n"},
-      {"full-width", "　x　", "x"},
+      {"full-width", "　x　"_gbk, "x"},
       {"quotes stay", " \"x\" ", "\"x\""},
       {"lone CR ends a line", "a \rb", "a\rb"},
   };
   PatternCleanup patterns;
   for (const Example& e : examples) {
     SCOPED_TRACE(e.name);
-    EXPECT_EQ(trimBlanks(g(e.input)), g(e.expected));
-    EXPECT_EQ(patterns.Trim(g(e.input)), g(e.expected));
+    EXPECT_EQ(trimBlanks(e.input), e.expected);
+    EXPECT_EQ(patterns.Trim(e.input), e.expected);
   }
 }
 
@@ -74,14 +76,14 @@ TEST(Cleanup, CompactExamples) {
       {"blank between colon and number stays", "{\"x\": 1}", "{\"x\": 1}"},
       {"blank before a number stays", "[ 1 ]", "[ 1 ]"},
       {"blanks inside strings go too", "\"a \" \"", "\"a\"\""},
-      {"full-width blanks", "{　\"k\"　}", "{\"k\"}"},
+      {"full-width blanks", "{　\"k\"　}"_gbk, "{\"k\"}"},
       {"nothing to do", "abc", "abc"},
   };
   PatternCleanup patterns;
   for (const Example& e : examples) {
     SCOPED_TRACE(e.name);
-    EXPECT_EQ(compactBlanks(g(e.input)), g(e.expected));
-    EXPECT_EQ(patterns.Compact(g(e.input)), g(e.expected));
+    EXPECT_EQ(compactBlanks(e.input), e.expected);
+    EXPECT_EQ(patterns.Compact(e.input), e.expected);
   }
 }
 
@@ -91,8 +93,8 @@ TEST(Cleanup, CompactExamples) {
 std::vector<Text> generatedTexts(int count, uint32_t seed) {
   const std::vector<Text> pieces = {
       " ", "  ", "\t", "\r", "\n", "\r\n", "\v", "\f", "\"", "\"\"", "[", "]", "{", "}", ":", ",",
-      "a", "Z", "1", g("　"), g("中"), g("省、"), "\x81\x5C", "\x81\x5B", "\x81\x5D", "\x81\x7D",
-      g("名称"), "'"};
+      "a", "Z", "1", "　"_gbk, "中"_gbk, "省、"_gbk, "\x81\x5C", "\x81\x5B", "\x81\x5D", "\x81\x7D",
+      "名称"_gbk, "'"};
   std::mt19937 random(seed);
   std::vector<Text> texts;
   for (int i = 0; i < count; ++i) {

@@ -3,6 +3,9 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,9 +14,37 @@
 namespace vellox {
 namespace detail {
 
-// A user's pattern must not be able to hang the program: a search that needs more backtracking
-// steps than this gives up and counts as finding nothing.
+// Every call (Execute, Replace) gets one budget for all the start positions it tries together:
+// the engine's own match limit counts per start position, so a search that fails a little
+// further on at each of many positions would not be bounded by it.
+//
+// A call first searches plainly, each attempt limited so that all of them together stay within
+// kPlainSearchBudget of the engine's match-limit units (about ten nanoseconds each). The match
+// limit counts backtracking, not the characters an item of the pattern takes in one go: a
+// repeat that the engine makes possessive (it knows that what follows cannot match a repeated
+// character) may take the rest of the text at every start position, uncounted, before the
+// attempt fails. That costs at most the square of the length, which is small up to
+// kPossessiveSearchMaxLength; longer texts are searched with possessive repeats turned off, so
+// that an attempt gives such characters back one counted step at a time. When the plain search
+// is not enough (an attempt reaches its limit), when each attempt would get fewer than
+// kMinAttemptLimit units, or when the text holds a CR (whose extra start positions search()
+// tries on their own), the call searches with a copy of the pattern that reports each step,
+// and gives up after kStepBudget steps. A step is an item of the pattern entered, plus one for
+// every kCharactersPerStep characters the match position moved since the previous step: taking
+// or giving back characters inside an item is that much cheaper than entering one, and a search
+// that moves through a long text once should not give up. Either way a call takes a few tens
+// of milliseconds at most.
+constexpr uint64_t kPlainSearchBudget = 1'000'000;
+constexpr std::size_t kPossessiveSearchMaxLength = 4096;
+constexpr uint64_t kMinAttemptLimit = 4;
+constexpr uint64_t kStepBudget = 1'000'000;
+constexpr uint64_t kCharactersPerStep = 8;
+// A single attempt never backtracks more than this, in either search.
 constexpr uint32_t kMatchLimit = 2'000'000;
+
+// Bytes that are not GBK go through the engine as one private-use character each, which no GBK
+// character maps to, and come back as the same byte.
+constexpr char16_t kByteEscape = 0xF700;
 
 struct CodeFree {
   void operator()(pcre2_code_16* code) const { pcre2_code_free_16(code); }
@@ -27,6 +58,7 @@ struct MatchContextFree {
 struct MatchDataFree {
   void operator()(pcre2_match_data_16* data) const { pcre2_match_data_free_16(data); }
 };
+using MatchData = std::unique_ptr<pcre2_match_data_16, MatchDataFree>;
 
 // One match: [0] the whole match, [1..] the groups; start == npos for an unset group.
 struct Span {
@@ -36,57 +68,259 @@ struct Span {
 
 struct MatchList {
   std::u16string subject;
+  bool hasBytes = false;  // whether the subject holds bytes outside GBK
   std::vector<std::vector<Span>> matches;
 };
+
+// Whether the text holds the unit `c` (below 0x100). The byte search of the C library looks at
+// many bytes at a time; each byte it finds is checked as part of a whole unit.
+bool holdsUnit(std::u16string_view text, char16_t c) {
+  const char* bytes = reinterpret_cast<const char*>(text.data());
+  const std::size_t size = text.size() * sizeof(char16_t);
+  for (std::size_t at = 0; at < size;) {
+    const void* hit = std::memchr(bytes + at, static_cast<unsigned char>(c), size - at);
+    if (hit == nullptr) return false;
+    const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - bytes);
+    if (text[offset / sizeof(char16_t)] == c) return true;
+    at = offset + 1;
+  }
+  return false;
+}
+
+// A text as the engine sees it: each GBK character as its Unicode character, each byte of a
+// sequence that is not GBK as kByteEscape + the byte.
+struct EngineText {
+  std::u16string text;
+  bool hasCr = false;     // whether it holds a CR (which makes line breaks a matter for the search)
+  bool hasBytes = false;  // whether it holds bytes outside GBK
+};
+
+EngineText toEngine(std::string_view gbk) {
+  // (A CR byte is always a character of its own: no GBK trail byte is that low.)
+  EngineText out{gbkToUtf16(gbk), !gbk.empty() && std::memchr(gbk.data(), '\r', gbk.size()) != nullptr};
+  // The conversion gives one "?" for each sequence it cannot read, one unit per character.
+  if (!holdsUnit(out.text, u'?')) return out;
+  out.hasBytes = true;
+  const std::u16string converted = std::move(out.text);
+  out.text.clear();
+  out.text.reserve(converted.size() + 8);
+  std::size_t unit = 0;
+  for (std::size_t p = 0; p < gbk.size() && unit < converted.size(); ++unit) {
+    const std::size_t length = charLength(gbk, p);
+    if (converted[unit] == u'?' && !(length == 1 && gbk[p] == '?')) {
+      for (std::size_t k = 0; k < length; ++k) {
+        out.text.push_back(static_cast<char16_t>(kByteEscape + static_cast<unsigned char>(gbk[p + k])));
+      }
+    } else {
+      out.text.push_back(converted[unit]);
+    }
+    p += length;
+  }
+  return out;
+}
+
+bool isByteEscape(char16_t c) { return c >= kByteEscape && c <= kByteEscape + 0xFF; }
+
+// The reverse of toEngine, for a text made of pieces of engine texts; `hasBytes` tells whether
+// any of them held bytes outside GBK.
+Text fromEngine(std::u16string_view text, bool hasBytes) {
+  if (!hasBytes) return utf16ToGbk(text);
+  std::size_t escape = 0;
+  while (escape < text.size() && !isByteEscape(text[escape])) ++escape;
+  if (escape == text.size()) return utf16ToGbk(text);
+  Text out;
+  out.reserve(text.size() * 2);
+  for (std::size_t from = 0;;) {
+    out += utf16ToGbk(text.substr(from, escape - from));
+    if (escape == text.size()) return out;
+    out.push_back(static_cast<char>(text[escape] - kByteEscape));
+    from = escape + 1;
+    escape = from;
+    while (escape < text.size() && !isByteEscape(text[escape])) ++escape;
+  }
+}
+
+// How a search ended: with every match (possibly none), or by giving up at a limit.
+enum class Search { kComplete, kGaveUp };
+
+// The steps left to a counted search, and where the previous step was.
+struct StepBudget {
+  uint64_t left = kStepBudget;
+  std::size_t last = std::u16string::npos;
+};
+
+int countStep(pcre2_callout_block_16* block, void* data) {
+  StepBudget& budget = *static_cast<StepBudget*>(data);
+  const std::size_t position = block->current_position;
+  uint64_t cost = 1;
+  if (budget.last != std::u16string::npos) {
+    const std::size_t moved = position > budget.last ? position - budget.last : budget.last - position;
+    cost += moved / kCharactersPerStep;
+  }
+  budget.last = position;
+  if (cost > budget.left) return PCRE2_ERROR_CALLOUT;  // gives up the whole search
+  budget.left -= cost;
+  return 0;
+}
+
+// The calling thread's match context: limits and the step counter are set per search.
+pcre2_match_context_16* matchContext() {
+  thread_local const std::unique_ptr<pcre2_match_context_16, MatchContextFree> context(
+      pcre2_match_context_create_16(nullptr));
+  return context.get();
+}
+
+// Match data of the calling thread, kept from one search to the next: the engine also keeps its
+// backtracking memory in it, which would otherwise be allocated and freed for every search.
+// Slot 0 is for the searches themselves, 1 for the attempts between CR and LF.
+struct KeptMatchData {
+  MatchData data;
+  uint32_t pairs = 0;
+};
+thread_local KeptMatchData keptMatchData[2];
+
+// Kept match data with room for at least `pairs` offset pairs; null when out of memory.
+pcre2_match_data_16* matchData(int slot, uint32_t pairs) {
+  KeptMatchData& kept = keptMatchData[slot];
+  if (!kept.data || kept.pairs < pairs) {
+    kept.data.reset(pcre2_match_data_create_16(pairs, nullptr));
+    kept.pairs = kept.data ? pairs : 0;
+  }
+  return kept.data.get();
+}
+
+// Frees the kept match data after a search that may have made its backtracking memory large
+// (a long text, or a search that gave up), so that a thread does not hold on to it.
+void releaseMatchData() {
+  for (KeptMatchData& kept : keptMatchData) kept = {};
+}
 
 class CompiledPattern {
  public:
   CompiledPattern(const Text& pattern, bool ignoreCase, bool multiline, bool global)
-      : pattern_(pattern), global_(global) {
-    const std::unique_ptr<pcre2_compile_context_16, CompileContextFree> compileContext(
-        pcre2_compile_context_create_16(nullptr));
-    if (!compileContext) return;
-    pcre2_set_newline_16(compileContext.get(), PCRE2_NEWLINE_ANYCRLF);
-    uint32_t options = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY;
-    if (ignoreCase) options |= PCRE2_CASELESS;
-    if (multiline) options |= PCRE2_MULTILINE;
-    const std::u16string utf16 = gbkToUtf16(pattern);
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
-    code_.reset(pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(utf16.data()), utf16.size(),
-                                 options, &error, &errorOffset, compileContext.get()));
-    if (!code_) return;
-    matchContext_.reset(pcre2_match_context_create_16(nullptr));
-    if (!matchContext_) {
-      code_.reset();
-      return;
-    }
-    pcre2_set_match_limit_16(matchContext_.get(), kMatchLimit);
-    pcre2_pattern_info_16(code_.get(), PCRE2_INFO_CAPTURECOUNT, &groups_);
+      : pattern_(pattern), source_(toEngine(pattern).text), global_(global) {
+    // "^" in multi-line mode also matches after a line break that ends the text, as it does in
+    // the scripting engines (an empty last line is a line).
+    options_ = PCRE2_UTF | PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX;
+    if (ignoreCase) options_ |= PCRE2_CASELESS;
+    if (multiline) options_ |= PCRE2_MULTILINE;
+    code_ = compile(options_);
+    if (code_) pcre2_pattern_info_16(code_.get(), PCRE2_INFO_CAPTURECOUNT, &groups_);
   }
 
   bool compiled() const { return code_ != nullptr; }
   const Text& pattern() const { return pattern_; }
+  uint32_t groups() const { return groups_; }
 
-  // Every match in `subject` (the first only when not global). False when the pattern does not
-  // compile or a search failed (match limit, bad input).
-  bool findAll(std::u16string_view subject, std::vector<std::vector<Span>>& out) const {
+  // Every match in `subject` (the first only when not global), or kGaveUp (and no matches) when
+  // the search needs more than its budget. The pattern must have compiled.
+  Search findAll(std::u16string_view subject, bool hasCr, std::vector<std::vector<Span>>& out) const {
+    const Search result = searchWithinBudget(subject, hasCr, out);
+    if (result == Search::kGaveUp || subject.size() > kPossessiveSearchMaxLength) releaseMatchData();
+    return result;
+  }
+
+ private:
+  Search searchWithinBudget(std::u16string_view subject, bool hasCr,
+                            std::vector<std::vector<Span>>& out) const {
+    const uint64_t perAttempt = kPlainSearchBudget / (subject.size() + 1);
+    if (!hasCr && perAttempt >= kMinAttemptLimit) {
+      const pcre2_code_16* plain =
+          subject.size() <= kPossessiveSearchMaxLength ? code_.get() : variant(unpossessed_);
+      const auto limit = static_cast<uint32_t>(std::min<uint64_t>(perAttempt, kMatchLimit));
+      int error = 0;
+      if (plain != nullptr) {
+        if (search(plain, subject, false, limit, nullptr, out, error) == Search::kComplete) {
+          return Search::kComplete;
+        }
+        if (error != PCRE2_ERROR_MATCHLIMIT) return Search::kGaveUp;
+      }
+    }
+    const pcre2_code_16* counted = variant(counted_);
+    if (counted == nullptr) return Search::kGaveUp;
+    StepBudget budget;
+    int error = 0;
+    return search(counted, subject, hasCr, kMatchLimit, &budget, out, error);
+  }
+
+  std::unique_ptr<pcre2_code_16, CodeFree> compile(uint32_t options) const {
+    const std::unique_ptr<pcre2_compile_context_16, CompileContextFree> context(
+        pcre2_compile_context_create_16(nullptr));
+    if (!context) return nullptr;
+    // "^" and "$" anchor next to CR as well as LF, and "." matches neither.
+    pcre2_set_newline_16(context.get(), PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    return std::unique_ptr<pcre2_code_16, CodeFree>(
+        pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(source_.data()), source_.size(), options,
+                         &error, &errorOffset, context.get()));
+  }
+
+  // A copy of the pattern compiled with other options, when a search first needs it.
+  struct Variant {
+    uint32_t extraOptions;
+    mutable std::once_flag once;
+    mutable std::unique_ptr<pcre2_code_16, CodeFree> code;
+  };
+  const pcre2_code_16* variant(const Variant& v) const {
+    std::call_once(v.once, [&] { v.code = compile(options_ | v.extraOptions); });
+    return v.code.get();
+  }
+
+  // Runs the global search with `code`; each attempt may backtrack `attemptLimit` times and,
+  // with a budget, all steps together are counted against it. `error` receives the engine's
+  // error when the search gave up.
+  Search search(const pcre2_code_16* code, std::u16string_view subject, bool hasCr,
+                uint32_t attemptLimit, StepBudget* budget, std::vector<std::vector<Span>>& out,
+                int& error) const {
     out.clear();
-    if (!code_) return false;
-    const std::unique_ptr<pcre2_match_data_16, MatchDataFree> data(
-        pcre2_match_data_create_from_pattern_16(code_.get(), nullptr));
-    if (!data) return false;
+    pcre2_match_context_16* context = matchContext();
+    pcre2_match_data_16* const data = matchData(0, groups_ + 1);
+    if (context == nullptr || data == nullptr) return Search::kGaveUp;
+    pcre2_set_match_limit_16(context, attemptLimit);
+    pcre2_set_callout_16(context, budget != nullptr ? countStep : nullptr, budget);
+    // With CR LF as a line break the engine never starts a match between CR and LF after the
+    // first position it tries; the scripting engines take CR and LF as two line terminators and
+    // do. Those positions are tried here, each on its own, before a match the engine finds later.
+    std::vector<std::size_t> betweenCrLf;
+    for (std::size_t p = 1; hasCr && p < subject.size(); ++p) {
+      if (subject[p] == u'\n' && subject[p - 1] == u'\r') betweenCrLf.push_back(p);
+    }
+    pcre2_match_data_16* anchoredData = nullptr;
     const auto* text = reinterpret_cast<PCRE2_SPTR16>(subject.data());
     std::size_t start = 0;
     while (start <= subject.size()) {
-      const int rc = pcre2_match_16(code_.get(), text, subject.size(), start, 0, data.get(),
-                                    matchContext_.get());
-      if (rc == PCRE2_ERROR_NOMATCH) break;
-      if (rc < 0) {
+      int rc = pcre2_match_16(code, text, subject.size(), start, 0, data, context);
+      if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
         out.clear();
-        return false;
+        error = rc;
+        return Search::kGaveUp;
       }
-      const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(data.get());
+      pcre2_match_data_16* found = rc >= 0 ? data : nullptr;
+      const std::size_t engineStart =
+          found != nullptr ? pcre2_get_ovector_pointer_16(found)[0] : subject.size() + 1;
+      for (auto p = std::upper_bound(betweenCrLf.begin(), betweenCrLf.end(), start);
+           p != betweenCrLf.end() && *p < engineStart; ++p) {
+        if (anchoredData == nullptr) anchoredData = matchData(1, groups_ + 1);
+        if (anchoredData == nullptr) {
+          out.clear();
+          return Search::kGaveUp;
+        }
+        const int anchored = pcre2_match_16(code, text, subject.size(), *p, PCRE2_ANCHORED,
+                                            anchoredData, context);
+        if (anchored >= 0) {
+          rc = anchored;
+          found = anchoredData;
+          break;
+        }
+        if (anchored != PCRE2_ERROR_NOMATCH) {
+          out.clear();
+          error = anchored;
+          return Search::kGaveUp;
+        }
+      }
+      if (found == nullptr) break;
+      const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer_16(found);
       std::vector<Span> match(groups_ + 1);
       for (uint32_t g = 0; g <= groups_; ++g) {
         // Groups beyond rc did not take part; PCRE2 marks unset pairs with PCRE2_UNSET.
@@ -110,16 +344,17 @@ class CompiledPattern {
         ++start;
       }
     }
-    return true;
+    return Search::kComplete;
   }
 
-  uint32_t groups() const { return groups_; }
-
- private:
   Text pattern_;
+  std::u16string source_;
   bool global_;
+  uint32_t options_ = 0;
   std::unique_ptr<pcre2_code_16, CodeFree> code_;
-  std::unique_ptr<pcre2_match_context_16, MatchContextFree> matchContext_;
+  // Without possessive repeats, for long texts; with a step report before each item.
+  Variant unpossessed_{PCRE2_NO_AUTO_POSSESS, {}, {}};
+  Variant counted_{PCRE2_AUTO_CALLOUT, {}, {}};
   uint32_t groups_ = 0;
 };
 
@@ -217,10 +452,14 @@ bool RegexObject::Create(const Text& pattern, bool ignoreCase, bool multiline, b
 
 int32_t RegexObject::Execute(const Text& subject) {
   matches_.reset();
-  if (!regex_) return 0;
+  if (!regex_ || !regex_->compiled()) return 0;
   auto list = std::make_shared<detail::MatchList>();
-  list->subject = gbkToUtf16(subject);
-  if (!regex_->findAll(list->subject, list->matches)) return 0;
+  detail::EngineText text = detail::toEngine(subject);
+  list->subject = std::move(text.text);
+  list->hasBytes = text.hasBytes;
+  if (regex_->findAll(list->subject, text.hasCr, list->matches) != detail::Search::kComplete) {
+    return 0;
+  }
   matches_ = std::move(list);
   return MatchCount();
 }
@@ -228,12 +467,16 @@ int32_t RegexObject::Execute(const Text& subject) {
 Text RegexObject::GetPattern() const { return regex_ ? regex_->pattern() : Text(); }
 
 Text RegexObject::Replace(const Text& subject, const Text& replacement) const {
-  if (!regex_) return {};
-  const std::u16string text = gbkToUtf16(subject);
+  if (!regex_ || !regex_->compiled()) return {};
+  const detail::EngineText engineText = detail::toEngine(subject);
+  const std::u16string& text = engineText.text;
   std::vector<std::vector<detail::Span>> found;
-  if (!regex_->findAll(text, found)) return {};
-  if (found.empty()) return subject;
-  const std::u16string templ = gbkToUtf16(replacement);
+  // A search that gives up counts as finding nothing.
+  if (regex_->findAll(text, engineText.hasCr, found) != detail::Search::kComplete || found.empty()) {
+    return subject;
+  }
+  const detail::EngineText engineTemplate = detail::toEngine(replacement);
+  const std::u16string& templ = engineTemplate.text;
   std::u16string out;
   out.reserve(text.size());
   std::size_t copied = 0;
@@ -243,7 +486,7 @@ Text RegexObject::Replace(const Text& subject, const Text& replacement) const {
     copied = match[0].start + match[0].length;
   }
   out.append(text, copied);
-  return utf16ToGbk(out);
+  return detail::fromEngine(out, engineText.hasBytes || engineTemplate.hasBytes);
 }
 
 int32_t RegexObject::MatchCount() const {
@@ -277,7 +520,8 @@ Text RegexObject::spanText(int32_t i, int32_t slot, int32_t* firstIndex) const {
   const auto& match = matches_->matches[static_cast<std::size_t>(i - 1)];
   if (slot < 0 || static_cast<std::size_t>(slot) >= match.size()) return {};
   if (firstIndex != nullptr) *firstIndex = static_cast<int32_t>(match[0].start);
-  return utf16ToGbk(detail::spanText(matches_->subject, match[static_cast<std::size_t>(slot)]));
+  return detail::fromEngine(detail::spanText(matches_->subject, match[static_cast<std::size_t>(slot)]),
+                            matches_->hasBytes);
 }
 
 bool RegexMatcher::Create(const Text& pattern, bool ignoreCase, bool multiline, bool global) {

@@ -2,16 +2,21 @@
 //
 // Both classes take and return GBK texts and match by character: texts are converted to UTF-16
 // for the engine (PCRE2) and back, so "." matches one Chinese character and FirstIndex counts
-// characters. The engine behaves as the scripting regular expressions the program's patterns
-// were written for: "\d" and "\s" are ASCII only ("\s" does not match the full-width space),
-// "^" and "$" anchor next to CR as well as LF in multi-line mode, global matching steps one
-// character past an empty match, and replacement templates understand $1..$99, $&, $`, $' and
-// $$ (an unset group gives "", a number naming no group stays literal).
+// characters. A byte that is not part of a GBK character travels as a character of its own and
+// comes back as the same byte, whether or not a match touches it. The engine behaves as the
+// scripting regular expressions the program's patterns were written for: "\d" and "\s" are
+// ASCII only ("\s" does not match the full-width space); CR and LF are two line terminators, so
+// in multi-line mode "^" and "$" anchor next to each of them ("^" also on the empty line after a
+// final one), "." matches neither, and a match may start between them; global matching steps one
+// character past an empty match; and replacement templates understand $1..$99, $&, $`, $' and $$
+// (an unset group gives "", a number naming no group stays literal).
 //
 // Failures never surface as errors: a pattern that does not compile is accepted by Create, after
-// which Execute finds nothing and Replace gives ""; a pattern that runs past the match limit on
-// a subject (catastrophic backtracking) counts as finding nothing. Indices that callers pass are
-// 1-based; out-of-range reads give "" or 0.
+// which Execute finds nothing and Replace gives "". Every Execute and Replace has one budget of
+// work for the whole call (a few tens of milliseconds at most); a search that needs more, such as
+// catastrophic backtracking or a search that fails late at each of many start positions, counts
+// as finding nothing: Execute finds no match and Replace returns the subject unchanged. Indices
+// that callers pass are 1-based; out-of-range reads give "" or 0.
 //
 // Copies share the compiled pattern and the last matches (both immutable) until either side
 // runs Create or Execute again. An object may be used by one thread at a time; copies may be used
@@ -50,12 +55,13 @@ class RegexObject {
   // Compiles `pattern` into a new engine instance with the given flags. The matches of the
   // previous Execute stay readable. Always returns true (compile errors show at use).
   bool Create(const Text& pattern, bool ignoreCase = true, bool multiline = true, bool global = true);
-  // Searches `subject`, keeps the matches, returns their number (0 on any failure).
+  // Searches `subject`, keeps the matches, returns their number (0 on any failure, and when the
+  // search gives up).
   int32_t Execute(const Text& subject);
   // The pattern as given to Create; "" before.
   Text GetPattern() const;
-  // `subject` with the matches replaced by `replacement` (a template); "" when the pattern does
-  // not compile or no pattern was created.
+  // `subject` with the matches replaced by `replacement` (a template); the subject itself when
+  // the search gives up; "" when the pattern does not compile or no pattern was created.
   Text Replace(const Text& subject, const Text& replacement = {}) const;
   // Number of matches of the last Execute.
   int32_t MatchCount() const;

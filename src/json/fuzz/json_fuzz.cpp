@@ -7,8 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "json/detail/node_store.h"
 #include "json/json_document.h"
-#include "json/json_reference.h"
+#include "json/testing/json_reference.h"
 
 using namespace vellox;
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const JsonNodeTree expected = reference::load(json, standardPaths);
     if (expected.GetNodeCount() != doc.tree().GetNodeCount()) std::abort();
     for (int32_t i = 1; i <= expected.GetNodeCount(); ++i) {
-      if (!(expected.node(i) == doc.tree().node(i))) std::abort();
+      if (!(detail::nodeAt(expected, i) == detail::nodeAt(doc.tree(), i))) std::abort();
       // Lookups among a node's children and after a node agree as well.
       const int32_t level = expected.GetLevel(i);
       const Text name = expected.GetName(i);

@@ -1,4 +1,4 @@
-#include "json/json_reference.h"
+#include "json/testing/json_reference.h"
 
 #include "json/json_document.h"
 #include "pattern/cleanup.h"
@@ -150,18 +150,18 @@ int32_t Scanner::SplitTop(const Text& text, std::vector<JsonMember>& members,
       continue;
     }
     if (o == -1) {
-      kind = 2;
+      kind = kJsonArray;
       return SplitArray(t, false, elements);
     }
     if (a == -1) {
-      kind = 1;
+      kind = kJsonObject;
       return SplitObject(t, false, members);
     }
     if (o < a) {
-      kind = 1;
+      kind = kJsonObject;
       return SplitObject(t, false, members);
     }
-    kind = 2;
+    kind = kJsonArray;
     return SplitArray(t, false, elements);
   }
   return 0;
@@ -175,17 +175,17 @@ struct Loader {
   int32_t standardPaths = 0;
 
   void add(int32_t parent, const Text& name, const Text& value) {
-    const int kind = JsonScanner::KindOf(value);
-    const bool descend = kind != 0 && tree.GetLevel(parent) + 1 < kMaxJsonDepth;
-    if (kind == 1 && descend) {
+    const JsonKind kind = JsonScanner::KindOf(value);
+    const bool descend = kind != kJsonScalar && tree.GetLevel(parent) + 1 < kMaxJsonDepth;
+    if (kind == kJsonObject && descend) {
       std::vector<JsonMember> members;
       scanner.SplitObject(value, true, members);
-      const int32_t n = tree.InsertNode(parent, name, 1, value);
+      const int32_t n = tree.InsertNode(parent, name, kJsonObject, value);
       for (const JsonMember& m : members) add(n, m.key, m.value);
-    } else if (kind == 2 && descend) {
+    } else if (kind == kJsonArray && descend) {
       std::vector<Text> elements;
       scanner.SplitArray(value, true, elements);
-      const int32_t n = tree.InsertNode(parent, name, 2, value);
+      const int32_t n = tree.InsertNode(parent, name, kJsonArray, value);
       addElements(elements, n);
     } else {
       tree.InsertNode(parent, name, kind, value);
@@ -206,13 +206,13 @@ JsonNodeTree load(const Text& json, int32_t standardPaths) {
   loader.standardPaths = standardPaths != 0 ? 1 : 0;
   std::vector<JsonMember> members;
   std::vector<Text> elements;
-  int32_t kind = 0;
+  int32_t kind = kJsonScalar;
   loader.scanner.SplitTop(json, members, elements, kind);
-  if (kind == 2) {
-    const int32_t root = loader.tree.InsertNode(0, "JSON", 2, json);
+  if (kind == kJsonArray) {
+    const int32_t root = loader.tree.InsertNode(0, "JSON", kJsonArray, json);
     loader.addElements(elements, root);
   } else {
-    const int32_t root = loader.tree.InsertNode(0, "JSON", 1, json);
+    const int32_t root = loader.tree.InsertNode(0, "JSON", kJsonObject, json);
     for (const JsonMember& m : members) loader.add(root, m.key, m.value);
   }
   return loader.tree;

@@ -1,17 +1,19 @@
-#include "json/json_direct_load.h"
+#include "json/detail/json_direct_load.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "json/detail/node_store.h"
+#include "json/detail/scanner_internal.h"
 #include "pattern/cleanup.h"
+#include "text/byte_search.h"
 
 namespace vellox::detail {
 
 namespace {
 
-using TextRef = JsonNodeTree::TextRef;
 
 // Bytes that end a stretch of key or scalar text: the structural characters and the quote that
 // opens a string (whose inside is stepped over).
@@ -24,23 +26,11 @@ constexpr std::array<bool, 256> kStops = [] {
 // The first quote at or after `from`; -1 when none. Most strings are short: eight bytes at a
 // time, which costs less than a library call per string.
 int32_t closingQuote(std::string_view p, int32_t from) {
-  constexpr uint64_t ones = 0x0101010101010101ULL;
-  constexpr uint64_t highs = 0x8080808080808080ULL;
-  const auto n = static_cast<int32_t>(p.size());
-  int32_t i = from;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p.data() + i, sizeof word);
-    const uint64_t x = word ^ (ones * '"');
-    if (((x - ones) & ~x & highs) != 0) break;
-  }
-  for (; i < n; ++i) {
-    if (p[static_cast<std::size_t>(i)] == '"') return i;
-  }
-  return -1;
+  const std::size_t at = bytes::findByte(p, static_cast<std::size_t>(from), '"');
+  return at == std::string_view::npos ? -1 : static_cast<int32_t>(at);
 }
 
-int32_t kindOf(char c) { return c == '{' ? 1 : c == '[' ? 2 : 0; }
+JsonKind kindOf(char c) { return c == '{' ? kJsonObject : c == '[' ? kJsonArray : kJsonScalar; }
 
 // Walks the prepared text once and appends a node for every member and element below the root,
 // checking on the way that the text has the shape for which this gives the level-by-level
@@ -48,9 +38,9 @@ int32_t kindOf(char c) { return c == '{' ? 1 : c == '[' ? 2 : 0; }
 // store can move when a name is stored, so views of it are taken afresh.
 class Builder {
  public:
-  Builder(JsonNodeTree& tree, TextRef text, int32_t standardPaths,
+  Builder(NodeStore& store, TextRef text, int32_t standardPaths,
           const ProcessEventsHook& processEvents)
-      : tree_(tree),
+      : store_(store),
         text_(text),
         n_(static_cast<int32_t>(text.length)),
         standardPaths_(standardPaths),
@@ -67,19 +57,18 @@ class Builder {
   // An object or array whose end has not been reached yet.
   struct Open {
     int32_t node;
-    int32_t kind;
+    JsonKind kind;
     int32_t children;
     int32_t start;  // offset of its opening brace or bracket
   };
 
-  std::string_view text() const { return tree_.storedText(text_); }
+  std::string_view text() const { return store_.view(text_); }
   char at(int32_t i) const { return i >= 0 && i < n_ ? text()[static_cast<std::size_t>(i)] : '\0'; }
   TextRef piece(int32_t from, int32_t to) const {
-    return {text_.offset + static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)};
+    return {text_.offset + static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)};
   }
   TextRef pieceOf(std::string_view slice) const {
-    return {text_.offset + static_cast<uint32_t>(slice.data() - text().data()),
-            static_cast<uint32_t>(slice.size())};
+    return {text_.offset + static_cast<std::size_t>(slice.data() - text().data()), slice.size()};
   }
   // First stop byte outside strings at or after i; -1 at the end of the text or when a string
   // is not closed.
@@ -88,15 +77,15 @@ class Builder {
   TextRef elementName(int32_t element);
   TextRef scalarValue(int32_t from, int32_t to);
   // Opens an object or array that starts at `start`; false when nesting gets too deep.
-  bool open(int32_t parent, TextRef name, int32_t kind, int32_t start);
+  bool open(int32_t parent, TextRef name, JsonKind kind, int32_t start);
   // Appends a node whose subtree, for now, is itself.
   int32_t append(int32_t parent, TextRef name, int32_t kind, TextRef value) {
-    const int32_t node = tree_.AppendToLastSubtree(parent, name, kind, value);
+    const int32_t node = store_.appendToLastSubtree(parent, name, kind, value);
     ends_.push_back(node);
     return node;
   }
 
-  JsonNodeTree& tree_;
+  NodeStore& store_;
   TextRef text_;
   int32_t n_;
   int32_t standardPaths_;
@@ -126,11 +115,11 @@ TextRef Builder::keyName(int32_t from, int32_t to) {
   const std::string_view key = text().substr(static_cast<std::size_t>(from),
                                              static_cast<std::size_t>(to - from));
   if (const auto stripped = stripQuotesInPlace(key)) return pieceOf(*stripped);
-  return tree_.storeText(JsonScanner::StripQuotes(key));
+  return store_.storeText(JsonScanner::StripQuotes(key));
 }
 
 TextRef Builder::elementName(int32_t element) {
-  return tree_.storeText("[" + intToText(int64_t{element} - standardPaths_) + "]");
+  return store_.storeText("[" + intToText(int64_t{element} - standardPaths_) + "]");
 }
 
 // The text has no line breaks, so trimming leaves a piece of it.
@@ -139,7 +128,7 @@ TextRef Builder::scalarValue(int32_t from, int32_t to) {
                                               static_cast<std::size_t>(to - from))));
 }
 
-bool Builder::open(int32_t parent, TextRef name, int32_t kind, int32_t start) {
+bool Builder::open(int32_t parent, TextRef name, JsonKind kind, int32_t start) {
   if (static_cast<int32_t>(open_.size()) >= kDirectLoadMaxDepth) return false;
   // The value is set when the end is found.
   const int32_t node = append(parent, name, kind, piece(start, start));
@@ -155,7 +144,7 @@ bool Builder::run() {
     Open& top = open_.back();
     const int32_t parent = top.node;
     int32_t closer = -1;  // the closing brace or bracket of `top`, once met
-    if (top.kind == 1) {
+    if (top.kind == kJsonObject) {
       // A key up to its colon, then the value; a closing brace where a key would be ends the
       // object (whatever key text came before it is dropped).
       const int32_t colon = stopAfter(i);
@@ -168,7 +157,7 @@ bool Builder::run() {
         ++top.children;
         const TextRef name = keyName(i, colon);
         if (processEvents_) processEvents_();
-        if (const int32_t kind = kindOf(at(v)); kind != 0) {
+        if (const JsonKind kind = kindOf(at(v)); kind != kJsonScalar) {
           if (!open(parent, name, kind, v)) return false;
           i = v + 1;
           continue;
@@ -184,7 +173,7 @@ bool Builder::run() {
       }
     } else {
       const int32_t element = ++top.children;
-      if (const int32_t kind = kindOf(at(i)); kind != 0) {
+      if (const JsonKind kind = kindOf(at(i)); kind != kJsonScalar) {
         if (!open(parent, elementName(element), kind, i)) return false;
         ++i;
         continue;
@@ -203,21 +192,23 @@ bool Builder::run() {
       const Open done = open_.back();
       open_.pop_back();
       // A lone element of blanks: the array counts as empty.
-      const int32_t last = tree_.GetNodeCount();
-      if (done.kind == 2 && done.children == 1 && last == done.node + 1 &&
-          tree_.GetType(last) == 0 && tree_.valueView(last).empty()) {
-        tree_.RemoveNode(last);
+      const int32_t last = store_.count();
+      if (done.kind == kJsonArray && done.children == 1 && last == done.node + 1 &&
+          store_.rec(last).type == kJsonScalar && store_.rec(last).value.length == 0) {
+        store_.records().pop_back();
+        store_.at(done.node).childCount = 0;
+        store_.changed();
         ends_.pop_back();
       }
-      ends_[static_cast<std::size_t>(done.node - 1)] = tree_.GetNodeCount();
-      if (done.node != 1) tree_.setStoredValue(done.node, piece(done.start, closer + 1));
+      ends_[static_cast<std::size_t>(done.node - 1)] = store_.count();
+      if (done.node != 1) store_.at(done.node).value = piece(done.start, closer + 1);
       if (open_.empty()) return closer == n_ - 1;
       const char next = at(closer + 1);
       if (next == ',') {
         i = closer + 2;
         break;
       }
-      if (next != (open_.back().kind == 1 ? '}' : ']')) return false;
+      if (next != (open_.back().kind == kJsonObject ? '}' : ']')) return false;
       ++closer;
     }
   }
@@ -242,24 +233,25 @@ bool preparedTextQualifies(std::string_view p) {
 bool loadDirect(const Text& json, int32_t standardPaths, JsonNodeTree& tree,
                 const ProcessEventsHook& processEvents) {
   if (json.size() >= static_cast<std::size_t>(INT32_MAX) / 2) return false;
-  tree.Clear();
+  NodeStore& store = TreeAccess::store(tree);
+  store.clear();
   // Room for the text, its prepared form and the names of elements; and for a node per
   // 32 bytes, about what a page of listings holds.
-  tree.reserve(std::min<std::size_t>(json.size() / 32 + 8, 1 << 16), 2 * json.size() + 1024);
-  const TextRef original = tree.storeText(json);
-  const TextRef prepared = tree.storeWritten([&](Text& out) { appendPreparedText(json, out); });
-  const int32_t kind = prepared.length == 0 ? 0 : kindOf(tree.storedText(prepared).front());
-  if (kind == 0 || !preparedTextQualifies(tree.storedText(prepared))) {
-    tree.Clear();
+  store.reserve(std::min<std::size_t>(json.size() / 32 + 8, 1 << 16), 2 * json.size() + 1024);
+  const TextRef original = store.storeText(json);
+  const TextRef prepared = store.storeWritten([&](Text& out) { appendPreparedText(json, out); });
+  const JsonKind kind = prepared.length == 0 ? kJsonScalar : kindOf(store.view(prepared).front());
+  if (kind == kJsonScalar || !preparedTextQualifies(store.view(prepared))) {
+    store.clear();
     return false;
   }
-  tree.AppendToLastSubtree(0, tree.storeText("JSON"), kind, original);
-  Builder builder(tree, prepared, standardPaths, processEvents);
+  store.appendToLastSubtree(0, store.storeText("JSON"), kind, original);
+  Builder builder(store, prepared, standardPaths, processEvents);
   if (!builder.run()) {
-    tree.Clear();
+    store.clear();
     return false;
   }
-  tree.adoptSubtreeEnds(std::move(builder.subtreeEnds()));
+  store.adoptSubtreeEnds(std::move(builder.subtreeEnds()));
   return true;
 }
 

@@ -21,8 +21,10 @@
 
 namespace vellox::detail {
 
-// Nesting up to this depth is walked in one pass; deeper text is declined.
-inline constexpr int32_t kDirectLoadMaxDepth = 200;
+// The deepest level (the root being level 1) of an object or array that the walk opens: the
+// deepest the tree descends into. One level deeper the tree keeps a container as raw text without
+// children, which the walk does not produce, so text nesting that deep is declined.
+inline constexpr int32_t kDirectLoadMaxDepth = kMaxJsonDepth - 1;
 
 // Clears the tree and, when the text has the shape described above, fills it with the nodes of
 // `json` (the root's value being `json` itself) and returns true; otherwise leaves the tree

@@ -14,6 +14,7 @@
 
 #include "json/json_node_tree.h"
 #include "json/json_scanner.h"
+#include "text/text.h"
 
 namespace vellox::reference {
 

@@ -1,0 +1,63 @@
+// Searching bytes eight at a time.
+//
+// JSON text and the values cut from it are long stretches in which the bytes a scan looks for
+// (quotes, brackets, white space) are rare. Loading eight bytes into a word and testing all of
+// them with a few arithmetic operations lets such a scan skip the quiet stretches without a
+// branch per byte and without a library call per short string.
+//
+// The word tests may report a hit for a byte right after a real hit (a borrow runs on into the
+// next byte), never for a word without one, so they only ever decide whether a word needs a
+// closer look; the byte-by-byte look decides what is there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace vellox::bytes {
+
+inline constexpr uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Non-zero when some byte of `word` equals `c`.
+constexpr uint64_t equalMask(uint64_t word, unsigned char c) {
+  const uint64_t v = word ^ (kOnes * c);
+  return (v - kOnes) & ~v & kHighs;
+}
+
+// Non-zero when some byte of `word` is below `n`; `n` must not exceed 0x80.
+constexpr uint64_t belowMask(uint64_t word, unsigned char n) {
+  return (word - kOnes * n) & ~word & kHighs;
+}
+
+// The eight bytes at `p`, whatever their alignment.
+inline uint64_t loadWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The first position at or after `from` where a whole word of `text` begins that `mayHold`
+// (uint64_t -> bool) flags, or the position after the last whole word that was skipped when none
+// is flagged (fewer than eight bytes are left from there). Bytes before the result hold nothing
+// `mayHold` looks for; the caller goes on byte by byte from the result.
+template <typename MayHold>
+std::size_t skipQuietWords(std::string_view text, std::size_t from, MayHold mayHold) {
+  const std::size_t n = text.size();
+  std::size_t p = from;
+  while (p + 8 <= n && !mayHold(loadWord(text.data() + p))) p += 8;
+  return p;
+}
+
+// Position of the first byte `c` at or after `from`; npos when there is none.
+inline std::size_t findByte(std::string_view text, std::size_t from, char c) {
+  const auto target = static_cast<unsigned char>(c);
+  std::size_t p = skipQuietWords(text, from, [&](uint64_t word) { return equalMask(word, target) != 0; });
+  for (; p < text.size(); ++p) {
+    if (text[p] == c) return p;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace vellox::bytes
