@@ -164,13 +164,6 @@ void appendGroup(std::string& out, const CLI::App* app, const std::string& group
   }
 }
 
-bool hasOptions(const CLI::App* app, const std::string& group, bool withHelp) {
-  for (const CLI::Option* option : app->get_options()) {
-    if (option->get_group() == group && (withHelp || option != app->get_help_ptr())) return true;
-  }
-  return false;
-}
-
 std::vector<std::string> groupsOf(const CLI::App* app) {
   std::vector<std::string> groups;
   for (const std::string& group : app->get_groups()) {
@@ -256,7 +249,6 @@ std::string HelpLayout::make_help(const CLI::App* app, std::string /*name*/,
 
   const std::vector<std::string> groups = groupsOf(app);
   for (const std::string& group : groups) {
-    if (!hasOptions(app, group, true)) continue;
     out += "\n" + group + ":\n";
     appendGroup(out, app, group, true);
   }
