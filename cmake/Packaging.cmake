@@ -8,11 +8,11 @@
 #   share/man/man1/{vellox,vellox-cli,vellox-directory}.1.gz
 #   share/doc/vellox/{copyright,changelog.gz}
 #
-# The window and its viewer share a private folder because an export writes the viewer next to
-# the program when it is missing: in a folder of the package's own that never happens, and if
-# it did it would not write into /usr/bin. The link keeps the program where Qt looks for it:
+# The window and its viewer share a folder of the package's own: an export writes the viewer
+# next to the program when it is missing there, so it must find it in place rather than try to
+# write into a system folder such as /usr/bin. The command is a link to the program, not a copy:
 # QCoreApplication::applicationDirPath() reads /proc/self/exe, which resolves the link, so the
-# program finds its folder and not /usr/bin.
+# program started as /usr/bin/vellox still finds its own folder.
 #
 # The manual pages of vellox-cli and vellox-directory are made from their --help (help2man); the
 # PNG icon is drawn from the SVG (rsvg-convert). Both happen in every build, so the tools are
