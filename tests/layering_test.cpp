@@ -54,8 +54,13 @@ const std::map<std::string, Layers>& allowedIncludes() {
       {"update", kBase},
       {"app", kParts},
       {"gui", kProgram},
-      {"cli", kProgram},
-      {"directory", {"text"}},
+      {"cli", [] {
+         Layers cli = kProgram;
+         cli.insert("cmdline");
+         return cli;
+       }()},
+      {"cmdline", {}},
+      {"directory", {"text", "cmdline"}},
       {"viewer", {"text"}},
   };
   return kTable;

@@ -11,11 +11,13 @@
 #include <string>
 
 #include "app/program.h"
+#include "cmdline/help_layout.h"
 #include "collect/search_request.h"
 #include "export/config_file.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
 #include "platform/launcher.h"
+#include "settings/default_settings.h"
 #include "text/codepage.h"
 #include "window/memory_window.h"
 
@@ -47,14 +49,18 @@ struct CollectOptions {
 };
 
 void addSearchOptions(CLI::App& command, SearchOptions& options) {
-  command.add_option("NAME", options.name, "the search name (a company name or a trade word)")
+  command.add_option("NAME", options.name, "the search name: a company name or a trade word, e.g. 五金")
       ->required();
   command.add_option("--province", options.province,
-                     "province as listed in the window's picker, e.g. 云南省 (default: all regions)");
+                     "a province as listed in the window's region picker, e.g. 云南省 (default: all "
+                     "regions)")
+      ->option_text("PROVINCE");
   command.add_option("--city", options.city,
-                     "city of that province, e.g. 昆明市 (default: the whole province)");
+                     "a city of that province, e.g. 昆明市 (default: the whole province)")
+      ->option_text("CITY");
   command.add_option("--host", options.host,
-                     "HOST:PORT of the directory service (default: the built-in one)");
+                     "the directory service to ask (default: " + builtInProgramConfig().searchHost + ")")
+      ->option_text("HOST:PORT");
 }
 
 ProgramConfig configFor(const SearchOptions& options) {
@@ -267,37 +273,87 @@ int runCollect(const CollectOptions& options, CliStreams io) {
 }  // namespace
 
 int runCli(int argc, const char* const* argv, CliStreams io) {
-  CLI::App app("vellox-cli: collect business-directory listings from a terminal", "vellox-cli");
+  // These texts are the manual page too: it is made from this help when the program is built.
+  CLI::App app(
+      "Collect business-directory listings from a terminal.\n\n"
+      "vellox-cli runs the collection engine of the vellox window over a window held in memory: "
+      "collect sets the window's controls as its options say, starts the run as the window's 采集 "
+      "button does and writes the CSV text that the window would export; search fetches a single "
+      "result page. Texts on the command line are UTF-8; the CSV file is written in GBK, as the "
+      "window writes it.\n\n"
+      "vellox-cli COMMAND --help shows the options of one command.",
+      "vellox-cli");
+  cmdline::useHelpLayout(app);
   app.require_subcommand(1);
 
   SearchOptions searchOptions;
   int32_t offset = 0;
-  CLI::App* search = app.add_subcommand("search", "fetch one result page and print the total hit count");
+  CLI::App* search = app.add_subcommand(
+      "search",
+      "Fetch one result page and print the total hit count.\n\n"
+      "Prints the search host, the total hit count of the search and the size in bytes of the "
+      "page at --offset.");
   addSearchOptions(*search, searchOptions);
-  search->add_option("--offset", offset, "listing offset of the page (0, 40, 80, ...)")
+  search->add_option("--offset", offset, "the listing offset of the page: 0, 40, 80, ... (default: 0)")
+      ->option_text("N")
       ->check(CLI::NonNegativeNumber);
 
   CollectOptions collectOptions;
   CLI::App* collect = app.add_subcommand(
-      "collect", "run a whole search, as 采集_开始 does in the window, and write the CSV text");
+      "collect",
+      "Run a whole search, as the window's 采集 button does, and write the CSV text.\n\n"
+      "The run starts from the window's built-in settings (field list, column titles, filter "
+      "pattern), or from the configuration file given with --config. Progress goes to the error "
+      "stream: one line redrawn in place on a terminal, one line per page otherwise. Every "
+      "finished page is kept in a journal beside the output (FILE.journal) until the CSV file is "
+      "written, so a killed run loses at most the page in flight, and --resume continues it.");
   addSearchOptions(*collect, collectOptions.search);
-  collect->add_option("--depth", collectOptions.depth, "pages to read (0 = all)");
+  collect->add_option("--depth", collectOptions.depth, "pages to read; 0 reads them all (default: 0)")
+      ->option_text("N");
   collect->add_option("--config", collectOptions.configFile,
-                      "configuration file (.VLXINT) to load first, as 导入配置 does");
+                      "load the field list, the column titles and the filter pattern from FILE, a "
+                      "configuration file (.VLXINT) saved by the window, as its 导入配置 button "
+                      "does")
+      ->option_text("FILE");
   collect->add_option("--filter-column", collectOptions.filterColumn,
-                      "working field filtered by the pattern (0 = none; default: none)");
+                      "reduce column K to what the filter pattern finds in it: 1 for the first "
+                      "column title, 2 for the second, ...; 0 filters nothing (default: 0)")
+      ->option_text("K");
   collect->add_option("--pattern", collectOptions.pattern,
-                      "filter pattern (default: ([\\d+\\-]+), runs of digits)");
+                      "the filter pattern, a regular expression (default: " +
+                          std::string(kDigitsPattern) +
+                          ", runs of digits, plus and minus signs, as in phone numbers)")
+      ->option_text("REGEX");
   collect->add_flag("--show-name,!--no-show-name", collectOptions.showName,
-                    "prefix each value in the result tree with its column title (default: on)");
-  collect->add_flag("--skip-blank", collectOptions.skipBlank, "leave blank values out of the tree");
-  collect->add_flag("--compact", collectOptions.compact, "one tree node per listing, no children");
-  collect->add_option("-o,--output", collectOptions.csvPath, "the CSV file to write")->required();
+                    "prefix each value in the result tree with its column title, or not (default: "
+                    "prefix)");
+  collect->add_flag("--skip-blank", collectOptions.skipBlank, "leave blank values out of the result tree");
+  collect->add_flag("--compact", collectOptions.compact,
+                    "one tree node per listing, without child nodes");
+  collect->add_option("-o,--output", collectOptions.csvPath, "the CSV file to write (required)")
+      ->option_text("FILE")
+      ->required();
   collect->add_option("--tree", collectOptions.treePath,
-                      "also write the result tree: one line per node, children indented by a tab");
+                      "also write the result tree to FILE: one line per node, a child indented by "
+                      "a tab")
+      ->option_text("FILE");
   collect->add_flag("--resume", collectOptions.resume,
-                    "continue a run to the same output that was killed or left pages failed "
-                    "(its journal OUT.csv.journal keeps what it had collected)");
+                    "continue the run to the same output that was killed or left pages failed, "
+                    "from its journal FILE.journal");
+
+  app.footer(
+      "Exit status:\n"
+      "  0  success, or the help was printed\n"
+      "  1  the page could not be fetched, or an output file could not be written\n"
+      "  2  a wrong or missing argument, an unknown region, column or configuration file, or a "
+      "blank search name\n"
+      "  3  collect wrote the CSV file, but some pages still failed after their retries; "
+      "--resume fetches them again\n"
+      "\n"
+      "Examples:\n"
+      "  $ vellox-cli search 五金 --province 云南省 --city 昆明市\n"
+      "  $ vellox-cli collect 五金 --province 云南省 --depth 2 -o 五金.csv\n"
+      "  $ vellox-cli collect 五金 --province 云南省 --depth 2 -o 五金.csv --resume\n");
 
   if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "search" &&
       std::string_view(argv[1]) != "collect") {
