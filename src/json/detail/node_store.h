@@ -10,7 +10,6 @@
 // twice what was in use at its last tidying.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
