@@ -15,6 +15,10 @@
 
 namespace vellox {
 
+using posix::FileDescriptor;
+using posix::retryOnInterrupt;
+using posix::writeFully;
+
 // The file format.
 //
 // The file is a sequence of records:
@@ -312,25 +316,6 @@ Fold foldRecords(std::string_view bytes) {
   return fold;
 }
 
-template <typename Call>
-auto retryOnInterrupt(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
-
-bool writeFully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool syncData(int fd) { return retryOnInterrupt([fd] { return ::fdatasync(fd); }) == 0; }
 
 // Makes a rename in the folder of `path` durable. Some file systems refuse fsync on a folder;
@@ -339,54 +324,21 @@ bool syncData(int fd) { return retryOnInterrupt([fd] { return ::fdatasync(fd); }
 void syncFolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
-  const detail::FileDescriptor fd(retryOnInterrupt(
+  const FileDescriptor fd(retryOnInterrupt(
       [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
   if (fd.get() >= 0) retryOnInterrupt([&] { return ::fsync(fd.get()); });
 }
 
 std::optional<std::string> readFile(const std::string& path) {
-  const detail::FileDescriptor fd(
+  const FileDescriptor fd(
       retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  std::string content;
-  content.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-  return content;
+  return posix::readToEnd(fd.get());
 }
 
 }  // namespace
 
-namespace detail {
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-FileDescriptor::~FileDescriptor() { reset(); }
-
-void FileDescriptor::reset() {
-  // close() is not retried on EINTR: Linux releases the descriptor either way, and a retry could
-  // close one that another thread has just been given.
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-}  // namespace detail
 
 RunSnapshot RunSnapshot::of(const ProgramState& state, bool unfinished) {
   RunSnapshot s;
@@ -441,7 +393,7 @@ bool RunJournal::begin(const RunSnapshot& start, const Text& csvText) {
   // between leaves the old journal or the new one, never a mixture. mkostemp makes the file
   // readable by its owner only, which suits the user's collected data.
   std::string temp = path_ + ".XXXXXX";
-  detail::FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+  FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
   const bool ok = out.seal() && fd.get() >= 0 && writeFully(fd.get(), record_) &&
                   syncData(fd.get()) && ::rename(temp.c_str(), path_.c_str()) == 0;
   if (!ok) {
@@ -464,7 +416,7 @@ bool RunJournal::reopen() {
   if (!bytes) return false;
   const Fold fold = foldRecords(*bytes);
   if (!fold.contents) return false;
-  detail::FileDescriptor fd(
+  FileDescriptor fd(
       retryOnInterrupt([&] { return ::open(path_.c_str(), O_WRONLY | O_CLOEXEC); }));
   if (fd.get() < 0) return false;
   // A torn record at the end would hide every record written after it, so it goes first.

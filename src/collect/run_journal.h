@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_file.h"
 #include "state/program_state.h"
 #include "text/text.h"
 
@@ -91,29 +92,6 @@ struct JournalContents {
   RunSnapshot last;                // the snapshot of the last complete record
 };
 
-namespace detail {
-
-// A POSIX file descriptor, closed on destruction.
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(FileDescriptor&& other) noexcept;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor();
-
-  int get() const { return fd_; }
-  // Closes the descriptor now (if open).
-  void reset();
-
- private:
-  int fd_ = -1;
-};
-
-}  // namespace detail
-
 class RunJournal {
  public:
   // A journal kept at `path` (a file path in the file system's encoding). An empty path keeps
@@ -157,7 +135,7 @@ class RunJournal {
   void stop();
 
   std::string path_;
-  detail::FileDescriptor fd_;
+  posix::FileDescriptor fd_;
   uint64_t size_ = 0;       // bytes of the complete records in the file
   int64_t nodeCount_ = 0;   // nodes journaled so far, for checking the parents of the next page
   std::string record_;      // the record being written, kept to reuse its storage

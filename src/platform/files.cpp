@@ -11,6 +11,7 @@
 #include <utility>
 #include <string>
 
+#include "platform/posix_file.h"
 #include "text/codepage.h"
 
 namespace vellox {
@@ -19,44 +20,8 @@ namespace {
 // The file system of this platform names files in UTF-8.
 std::string nativePath(const Text& path) { return gbkToUtf8(path); }
 
-// A POSIX file descriptor, closed on destruction.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (a failed close can mean lost data).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeFully(int fd, const Text& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+using posix::FileDescriptor;
+using posix::writeFully;
 
 }  // namespace
 
@@ -64,16 +29,7 @@ std::optional<Text> LocalFileStore::readAll(const Text& path) {
   FileDescriptor fd(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  Text content;
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-  return content;
+  return posix::readToEnd(fd.get());
 }
 
 std::optional<Text> LocalFileStore::readAtMost(const Text& path, std::size_t maxBytes) {
