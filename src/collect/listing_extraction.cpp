@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "json/json_document.h"
 #include "window/status_display.h"
@@ -93,18 +95,30 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
   const std::size_t csvBefore = state.g_csvText.size();
   auto document = std::make_unique<JsonDocument>();
   document->Load(page);
-  const int32_t listings = document->GetMemberCount("searchResultInfo");
+  int32_t listNode = -1;
+  const int32_t listings = document->GetMemberCount("searchResultInfo", &listNode);
   const std::size_t fields = state.g_fieldPaths.size();
+  // Every listing reads the same field paths: each is split once, and read below the listing's
+  // node, which gives what reading the whole path from the root gives. A path that cannot be
+  // split apart from its prefix is read whole.
+  std::vector<std::optional<std::vector<Text>>> below(fields);
+  for (std::size_t k = 0; k < fields; ++k) below[k] = document->SplitRelativePath(state.g_fieldPaths[k]);
+  std::vector<Text> element(1);
+  auto read = [&](int32_t listing, int32_t listingNode, std::size_t k) {
+    if (below[k]) return document->GetTextBelow(listingNode, *below[k]);
+    return document->GetText("searchResultInfo.[" + intToText(listing) + "]." + state.g_fieldPaths[k]);
+  };
   for (int32_t i = 1; i <= listings; ++i) {
     const int32_t number = ++state.g_listingCount;
-    const Text prefix = "searchResultInfo.[" + intToText(i) + "].";
-    Text path;
+    element[0] = "[" + intToText(i) + "]";
+    const int32_t listingNode = document->FindBelow(listNode, element);
 
     Text title;
     for (std::size_t t = 0; t < state.g_titleColumns.size(); ++t) {
       if (t > 0) title += ' ';
+      // (A column beyond the fields, which only a damaged saved run could name, reads nothing.)
       const auto column = static_cast<std::size_t>(state.g_titleColumns[t]);
-      title += document->GetText(prefix + state.g_fieldPaths[column - 1]);
+      if (column >= 1 && column <= fields) title += read(i, listingNode, column - 1);
     }
 
     state.g_csvText += "\r\n";
@@ -117,8 +131,7 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
     // the run goes on, and all children of a listing then carry titles of the same moment.
     const auto titles = state.g_columnTitles.snapshot();
     for (std::size_t k = 1; k <= fields; ++k) {
-      path.assign(prefix).append(state.g_fieldPaths[k - 1]);
-      Text value = document->GetText(path);
+      Text value = read(i, listingNode, k - 1);
       if (filterColumn(window) == static_cast<int32_t>(k)) {
         const Text pattern = removeBlanks(window.text(Control::编辑框_过滤条件));
         // An empty pattern would match the empty text at every position and turn the value into

@@ -166,6 +166,16 @@ TEST(ListingExtraction, DeepNestingIsHarmless) {
   EXPECT_EQ(e.state.g_listingCount, 1);
 }
 
+TEST(ListingExtraction, FieldPathsReachIntoNestedValues) {
+  // Nested and quoted paths, a path naming a container, and a title column that names no field
+  // (which only a damaged saved run could hold) reading nothing.
+  Extraction e({"b.c", "\"d.e\"", "b", "x"}, {1, 9}, {"C", "D", "B", "X"});
+  e.extract(page(R"({"b":{"c":"1"},"d.e":"2"},{"b":{"c":"3"}})"), false);
+  EXPECT_EQ(treeLines(e.window),
+            "{1} 1 \n\t1\n\t2\n\t{\"c\":\"1\"}\n\t\n{2} 3 \n\t3\n\t\n\t{\"c\":\"3\"}\n\t\n");
+  EXPECT_EQ(e.csv(), R"(C,D,B,X)" "\r\n" R"(1,2,"{""c"":""1""}",)" "\r\n" R"(3,,"{""c"":""3""}",)");
+}
+
 TEST(ListingExtraction, NumberingContinuesAcrossPages) {
   Extraction e({"a"}, {1}, {"A"});
   e.extract(page(R"({"a":"1"},{"a":"2"})"), false);

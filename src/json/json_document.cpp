@@ -135,6 +135,29 @@ Text JsonDocument::GetText(const Text& rawPath, int32_t fromNode) {
   return CleanValue(detail::valueView(tree_, pos));
 }
 
+std::optional<std::vector<Text>> JsonDocument::SplitRelativePath(const Text& path) {
+  if (standardPaths_ == 1 || path.find_first_of("\"'") != Text::npos) return std::nullopt;
+  // Written after a dot, even the empty path is a segment (an empty name).
+  if (path.empty()) return std::vector<Text>{Text()};
+  const int32_t count = scanner_.SplitPath(path);
+  const std::vector<Text>& segments = detail::pathSegments(scanner_);
+  return std::vector<Text>(segments.begin(), segments.begin() + count);
+}
+
+int32_t JsonDocument::FindBelow(int32_t node, const std::vector<Text>& segments) const {
+  const int32_t level = tree_.GetLevel(node);
+  if (level < 1) return -1;
+  for (std::size_t i = 0; i < segments.size() && node != -1; ++i) {
+    node = tree_.FindByName(level + 1 + static_cast<int32_t>(i), segments[i], node);
+  }
+  return node;
+}
+
+Text JsonDocument::GetTextBelow(int32_t node, const std::vector<Text>& segments) const {
+  const int32_t found = FindBelow(node, segments);
+  return found == -1 ? Text() : CleanValue(detail::valueView(tree_, found));
+}
+
 int32_t JsonDocument::GetMemberCount(const Text& path, int32_t* node) {
   const int32_t count = path.empty() ? 0 : scanner_.SplitPath(path);
   if (count == 0) return tree_.GetChildCount(1);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,17 @@ class JsonDocument {
   // written from the root, but its first level(fromNode) - 1 segments are taken as leading to
   // fromNode and the search continues below it.
   Text GetText(const Text& path, int32_t fromNode = 0);
+  // A path split once, to be read below many nodes with FindBelow and GetTextBelow: the segments
+  // GetText would look up for it. Only a path without quotes splits the same on its own as after
+  // other segments, so a path with quotes (or any path of a document loaded with standard paths,
+  // which are rewritten as a whole) gives nullopt.
+  std::optional<std::vector<Text>> SplitRelativePath(const Text& path);
+  // The node that `segments` lead to from `node`, one level per segment, as GetText descends;
+  // -1 when there is none.
+  int32_t FindBelow(int32_t node, const std::vector<Text>& segments) const;
+  // The cleaned value of FindBelow's node: what GetText gives for a path whose first segments
+  // lead to `node`, followed by `segments`. "" when no node is there.
+  Text GetTextBelow(int32_t node, const std::vector<Text>& segments) const;
   // Number of members or elements under the node at `path` (written in the dotted form); 0 when
   // no node is there. `node` receives the node's index when found.
   int32_t GetMemberCount(const Text& path, int32_t* node = nullptr);

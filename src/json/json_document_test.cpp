@@ -99,6 +99,31 @@ TEST(JsonDocument, PathQueries) {
   EXPECT_EQ(doc.GetMemberCount("searchResultInfo[0]"), 0) << "member counts take the dotted form only";
 }
 
+// Reading below a node with a path split once gives what the whole path from the root gives,
+// whatever the path holds; a path whose split could depend on what comes before it is refused.
+TEST(JsonDocument, ReadingBelowANodeMatchesTheWholePath) {
+  JsonDocument doc;
+  doc.Load(R"({"list":[{"a":"1","b":{"c":" x ","":"e"},"":"empty","a b":"sp"},)"
+           R"({"a":"2","b":[7,8]},[9],{"a":"dup","a":"second"}]})");
+  const std::vector<Text> paths = {"a", "b", "b.c", "b.", "b.[2]", "", ".", "a.", "x",
+                                   " a ", "a b", "b..c", "\u0041", "[1]"};
+  for (int32_t i = 0; i <= 5; ++i) {
+    const Text prefix = "list.[" + intToText(i) + "]";
+    int32_t listing = -1;
+    doc.GetMemberCount(prefix, &listing);
+    for (const Text& path : paths) {
+      SCOPED_TRACE(prefix + "." + path);
+      const auto segments = doc.SplitRelativePath(path);
+      ASSERT_TRUE(segments.has_value());
+      EXPECT_EQ(doc.GetTextBelow(listing, *segments), doc.GetText(prefix + "." + path));
+    }
+  }
+  EXPECT_FALSE(doc.SplitRelativePath("\"b.c\"").has_value());
+  EXPECT_FALSE(doc.SplitRelativePath("''b''").has_value());
+  doc.Load(R"({"list":[{"a":"1"}]})", 1);
+  EXPECT_FALSE(doc.SplitRelativePath("a").has_value()) << "standard paths are rewritten whole";
+}
+
 TEST(JsonDocument, WholeTextAndCleaning) {
   JsonDocument doc;
   doc.Load("{\r\n  \"a\" : [ 1, 2 ],\r\n  \"s\" : \"  x y  \"\r\n}");
