@@ -63,6 +63,45 @@ Text filterValue(const Text& value, const Text& pattern, const Text& separator) 
   return joinMatches(matcher, separator);
 }
 
+namespace {
+
+// The class of `pattern` when it is "[items]+" or "([items]+)" and each item is "\d", a digit or
+// punctuation below "@" (the hyphen only escaped, where it cannot form a range), or such a
+// punctuation character escaped.
+std::optional<std::array<bool, 0x40>> runPatternClass(std::string_view pattern) {
+  if (pattern.size() >= 2 && pattern.front() == '(' && pattern.back() == ')') {
+    pattern = pattern.substr(1, pattern.size() - 2);
+  }
+  if (pattern.size() < 4 || pattern.front() != '[' || !pattern.ends_with("]+")) return std::nullopt;
+  const std::string_view items = pattern.substr(1, pattern.size() - 3);
+  std::array<bool, 0x40> members{};
+  auto punctuation = [](unsigned char c) { return c > ' ' && c < 0x40 && !(c >= '0' && c <= '9'); };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto c = static_cast<unsigned char>(items[i]);
+    if (c == '\\' && i + 1 < items.size()) {
+      const auto escaped = static_cast<unsigned char>(items[++i]);
+      if (escaped == 'd') {
+        for (char digit = '0'; digit <= '9'; ++digit) members[static_cast<std::size_t>(digit)] = true;
+      } else if (punctuation(escaped)) {
+        members[escaped] = true;
+      } else {
+        return std::nullopt;
+      }
+    } else if (c > ' ' && c < 0x40 && c != '-') {
+      members[c] = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return members;
+}
+
+// Longer values go through the engine, which may give up on a search it finds too costly; up to
+// this length it never does for a run pattern.
+constexpr std::size_t kRunScanMaxLength = 4096;
+
+}  // namespace
+
 Text ValueFilter::operator()(const Text& value, const Text& pattern, const Text& separator) {
   // A compiled pattern holds no state between searches, so reusing it gives what a fresh one
   // would; only a changed pattern text needs compiling again.
@@ -70,6 +109,27 @@ Text ValueFilter::operator()(const Text& value, const Text& pattern, const Text&
     matcher_.Create(pattern);
     pattern_ = pattern;
     created_ = true;
+    runClass_ = runPatternClass(pattern);
+  }
+  if (runClass_ && value.size() <= kRunScanMaxLength) {
+    const std::string_view sep = separator.empty() ? kDefaultSeparator : std::string_view(separator);
+    const auto inClass = [&](char c) {
+      const auto b = static_cast<unsigned char>(c);
+      return b < 0x40 && (*runClass_)[b];
+    };
+    Text joined;
+    for (std::size_t i = 0; i < value.size();) {
+      if (!inClass(value[i])) {
+        ++i;
+        continue;
+      }
+      std::size_t end = i + 1;
+      while (end < value.size() && inClass(value[end])) ++end;
+      if (!joined.empty()) joined.append(sep);
+      joined.append(value, i, end - i);
+      i = end;
+    }
+    return joined;
   }
   matcher_.Execute(value);
   return joinMatches(matcher_, separator);

@@ -14,6 +14,8 @@
 // next field. An empty pattern means no filter.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string_view>
 
 #include "collect/run_journal.h"
@@ -30,6 +32,11 @@ Text filterValue(const Text& value, const Text& pattern, const Text& separator);
 
 // filterValue with the compiled pattern kept between calls: it compiles again only when the
 // pattern text changes, and gives exactly what filterValue gives. One per run (one thread).
+//
+// A pattern that is one greedy run of a class of digits and ASCII punctuation, such as the digits
+// preset "([\d+\-]+)", finds every maximal run of those characters. None of them can be the
+// second byte of a double-byte character, so such runs are found by looking at the bytes, with
+// the same matches the engine finds.
 class ValueFilter {
  public:
   Text operator()(const Text& value, const Text& pattern, const Text& separator);
@@ -38,6 +45,8 @@ class ValueFilter {
   RegexMatcher matcher_;
   Text pattern_;
   bool created_ = false;
+  // The class of a run pattern: whether each byte below 0x40 belongs to it. Empty otherwise.
+  std::optional<std::array<bool, 0x40>> runClass_;
 };
 
 // Appends a node with `text` as the last child of `parent` (kNoTreeNode: the last top-level

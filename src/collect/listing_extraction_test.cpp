@@ -184,22 +184,30 @@ TEST(ListingExtraction, NumberingContinuesAcrossPages) {
 }
 
 TEST(ValueFilter, GivesWhatAFreshMatcherGives) {
-  // One compiled pattern serves many values while its text stays the same; the results must not
-  // depend on what the pattern searched before.
+  // One compiled pattern serves many values while its text stays the same, and runs of a class of
+  // digits and punctuation are found without the engine; the results must be the engine's, and
+  // must not depend on what the pattern searched before.
   const std::vector<std::string> patterns = {
-      "([\\d+\\-]+)", "(1\\d{10})", "(\\d{3,4}\\-\\d{7,8})", "^\\d*", "(a|B)+", "[", "\\s$", "."};
-  const std::vector<std::string> pieces = {"1",  "0871-",   "13812345678", "-", "+", " ", "\r\n",
-                                           "\n", "电话：", "ab",          "B", "",  "\u3000"};
+      "([\\d+\\-]+)", "[\\d+\\-]+", "([0-9.]+)", "([\\d\\(\\)]+)", "([+]+)", "([\\d-]+)",
+      "([\\d+\\-]*)", "([\\d+\\-]+?)", "([^\\d]+)", "([\\w]+)", "(1\\d{10})",
+      "(\\d{3,4}\\-\\d{7,8})", "^\\d*", "(a|B)+", "[", "\\s$", "."};
+  std::vector<Text> pieces;
+  for (const char* piece : {"1", "0871-", "13812345678", "-", "+", " ", "\r\n", "\n", "电话：", "ab",
+                            "B", "", "\u3000", "（0871）", "１２", ".", "(", ")"}) {
+    pieces.push_back(utf8ToGbk(piece));
+  }
+  pieces.push_back("\x81" "1");  // a lead byte without its trail byte, then a digit
+  pieces.push_back("\xFF");
   std::mt19937 random(7);
   ValueFilter reused;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     const Text pattern = utf8ToGbk(patterns[random() % patterns.size()]);
-    std::string value;
-    for (int i = static_cast<int>(random() % 8); i > 0; --i) value += pieces[random() % pieces.size()];
+    Text value;
+    const int count = round % 50 == 0 ? 1200 : static_cast<int>(random() % 8);  // some long ones
+    for (int i = count; i > 0; --i) value += pieces[random() % pieces.size()];
     const Text separator = random() % 4 == 0 ? Text() : Text("/");
-    ASSERT_EQ(reused(utf8ToGbk(value), pattern, separator),
-              filterValue(utf8ToGbk(value), pattern, separator))
-        << gbkToUtf8(pattern) << " on " << value;
+    ASSERT_EQ(reused(value, pattern, separator), filterValue(value, pattern, separator))
+        << gbkToUtf8(pattern) << " on " << gbkToUtf8(value);
   }
 }
 

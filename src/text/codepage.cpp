@@ -217,13 +217,27 @@ Text utf8ToGbk(std::string_view utf8) {
   const GbkTables& t = tables();
   Text out(utf8.size(), '\0');
   char* o = out.data();
-  for (std::size_t i = 0; i < utf8.size();) {
-    const std::size_t run = asciiRunEnd(utf8, i);
-    std::memcpy(o, utf8.data() + i, run - i);
-    o += run - i;
-    i = run;
-    if (i == utf8.size()) break;
-    const char32_t cp = decodeUtf8Char(utf8, i);
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    if (s[i] < 0x80) {
+      const std::size_t run = asciiRunEnd(utf8, i);
+      std::memcpy(o, s + i, run - i);
+      o += run - i;
+      i = run;
+      continue;
+    }
+    // Chinese text is almost all three-byte characters whose lead byte allows every continuation
+    // byte (E0 and ED restrict the second one): those are decoded here, the rest in full.
+    char32_t cp;
+    const unsigned char b = s[i];
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+        (s[i + 2] & 0xC0) == 0x80) {
+      cp = char32_t{b & 0x0Fu} << 12 | char32_t{s[i + 1] & 0x3Fu} << 6 | (s[i + 2] & 0x3Fu);
+      i += 3;
+    } else {
+      cp = decodeUtf8Char(utf8, i);
+    }
     const uint16_t code = cp < 0x10000 ? t.fromUnicode[cp] : 0;
     if (code == 0) {
       *o++ = '?';

@@ -105,6 +105,22 @@ TEST(CodePage, EveryGbkCharacterRoundTrips) {
   EXPECT_GT(assigned, 21000) << "GBK assigns about 21,900 double-byte codes";
 }
 
+TEST(CodePage, EveryThreeByteCharacterConvertsAsItsCodePoint) {
+  // Three-byte characters take a short cut in the conversion; each must give what the character
+  // gives through the other direction's table, with ASCII on both sides.
+  for (unsigned lead = 0xE0; lead <= 0xEF; ++lead) {
+    for (unsigned second = 0x80; second <= 0xBF; ++second) {
+      for (unsigned third = 0x80; third <= 0xBF; ++third) {
+        const auto cp = static_cast<char16_t>((lead & 0x0F) << 12 | (second & 0x3F) << 6 | (third & 0x3F));
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) continue;  // overlong, surrogate
+        const std::string utf8 = {'a', static_cast<char>(lead), static_cast<char>(second),
+                                  static_cast<char>(third), 'b'};
+        ASSERT_EQ(utf8ToGbk(utf8), "a" + utf16ToGbk(std::u16string(1, cp)) + "b") << std::hex << static_cast<unsigned>(cp);
+      }
+    }
+  }
+}
+
 TEST(CodePage, LongTextsConvertAsTheirPiecesDo) {
   // The conversion copies ASCII runs eight bytes at a time and writes in place; a text made of
   // self-contained pieces (whole characters, and invalid bytes that absorb nothing after them)
