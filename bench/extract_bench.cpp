@@ -49,9 +49,9 @@ void BM_ExtractPage(benchmark::State& bench) {
   MemoryWindow window;
   ProgramState state;
   freshStartState(window, state);
-  ValueFilter filter;
+  ExtractionCache cache;
   for (auto _ : bench) {
-    extractListings(window, state, utf8ToGbk(body), true, false, filter);
+    extractListings(window, state, utf8ToGbk(body), true, false, cache);
     // A run of 10,000 listings keeps its tree; here the tree is emptied now and then so that the
     // measurement does not grow with the iterations.
     if (state.g_listingCount % 4000 == 0) {

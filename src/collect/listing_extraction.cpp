@@ -5,13 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include "json/json_document.h"
 #include "window/status_display.h"
 
 namespace vellox {
 namespace {
 
 constexpr std::string_view kDefaultSeparator = "\\";
+// Pages up to this size leave their document's memory to the next page.
+constexpr std::size_t kKeptDocumentMaxBytes = std::size_t{4} << 20;
 
 // Appends a cell to the CSV text with every "," written as `comma`, enclosed in double quotes
 // with inner quotes doubled when it holds a line break or a quote. None of these bytes occurs
@@ -151,27 +152,28 @@ void writeCsvHeader(ProgramState& state) {
 }
 
 void extractListings(Window& window, ProgramState& state, const Text& page, bool showName,
-                     bool skipBlank, ValueFilter& filter, PageResults* record) {
+                     bool skipBlank, ExtractionCache& cache, PageResults* record) {
   const std::size_t csvBefore = state.g_csvText.size();
-  auto document = std::make_unique<JsonDocument>();
-  document->Load(page);
+  if (!cache.document) cache.document = std::make_unique<JsonDocument>();
+  JsonDocument& document = *cache.document;
+  document.Load(page);
   int32_t listNode = -1;
-  const int32_t listings = document->GetMemberCount("searchResultInfo", &listNode);
+  const int32_t listings = document.GetMemberCount("searchResultInfo", &listNode);
   const std::size_t fields = state.g_fieldPaths.size();
   // Every listing reads the same field paths: each is split once, and read below the listing's
   // node, which gives what reading the whole path from the root gives. A path that cannot be
   // split apart from its prefix is read whole.
   std::vector<std::optional<std::vector<Text>>> below(fields);
-  for (std::size_t k = 0; k < fields; ++k) below[k] = document->SplitRelativePath(state.g_fieldPaths[k]);
+  for (std::size_t k = 0; k < fields; ++k) below[k] = document.SplitRelativePath(state.g_fieldPaths[k]);
   std::vector<Text> element(1);
   auto read = [&](int32_t listing, int32_t listingNode, std::size_t k) {
-    if (below[k]) return document->GetTextBelow(listingNode, *below[k]);
-    return document->GetText("searchResultInfo.[" + intToText(listing) + "]." + state.g_fieldPaths[k]);
+    if (below[k]) return document.GetTextBelow(listingNode, *below[k]);
+    return document.GetText("searchResultInfo.[" + intToText(listing) + "]." + state.g_fieldPaths[k]);
   };
   for (int32_t i = 1; i <= listings; ++i) {
     const int32_t number = ++state.g_listingCount;
     element[0] = "[" + intToText(i) + "]";
-    const int32_t listingNode = document->FindBelow(listNode, element);
+    const int32_t listingNode = document.FindBelow(listNode, element);
 
     Text title;
     for (std::size_t t = 0; t < state.g_titleColumns.size(); ++t) {
@@ -196,7 +198,7 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
         const Text pattern = removeBlanks(window.text(Control::编辑框_过滤条件));
         // An empty pattern would match the empty text at every position and turn the value into
         // a row of separators; it means "no filter" instead.
-        if (!pattern.empty()) value = filter(value, pattern, Text(kDefaultSeparator));
+        if (!pattern.empty()) value = cache.filter(value, pattern, Text(kDefaultSeparator));
       }
       appendCsvCell(state.g_csvText, value, '.');
       if (k < fields) state.g_csvText += ',';
@@ -212,6 +214,8 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
                       static_cast<float>(state.g_listingCount / (state.g_pageTarget * 40.0)));
   }
   if (record) record->csvRows = state.g_csvText.substr(csvBefore);
+  // A huge page would keep its memory for the rest of the run: such a document starts afresh.
+  if (page.size() > kKeptDocumentMaxBytes) cache.document.reset();
 }
 
 }  // namespace vellox

@@ -15,10 +15,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "collect/run_journal.h"
+#include "json/json_document.h"
 #include "pattern/regex.h"
 #include "state/program_state.h"
 #include "text/text.h"
@@ -49,6 +51,13 @@ class ValueFilter {
   std::optional<std::array<bool, 0x40>> runClass_;
 };
 
+// What a run keeps from one page to the next so that each page costs less: the compiled filter
+// pattern, and the document with the memory its last page needed. One per run (one thread).
+struct ExtractionCache {
+  ValueFilter filter;
+  std::unique_ptr<JsonDocument> document;
+};
+
 // Appends a node with `text` as the last child of `parent` (kNoTreeNode: the last top-level
 // node) of the result tree and returns it.
 TreeNode insertTreeNode(Window& window, TreeNode parent, const Text& text);
@@ -64,6 +73,6 @@ void writeCsvHeader(ProgramState& state);
 // page added: the CSV rows, and the nodes in order with each child's parent given as the
 // position of its listing's node among the page's nodes (-1 for a listing's node).
 void extractListings(Window& window, ProgramState& state, const Text& page, bool showName,
-                     bool skipBlank, ValueFilter& filter, PageResults* record = nullptr);
+                     bool skipBlank, ExtractionCache& cache, PageResults* record = nullptr);
 
 }  // namespace vellox

@@ -29,7 +29,7 @@ std::string treeLines(MemoryWindow& w) {
 struct Extraction {
   MemoryWindow window;
   ProgramState state;
-  ValueFilter filter;
+  ExtractionCache cache;
 
   Extraction(std::vector<std::string> paths, std::vector<int32_t> titleColumns,
              std::vector<std::string> titles) {
@@ -53,7 +53,7 @@ struct Extraction {
   }
 
   void extract(const std::string& pageUtf8, bool showName = true, bool skipBlank = false) {
-    extractListings(window, state, utf8ToGbk(pageUtf8), showName, skipBlank, filter);
+    extractListings(window, state, utf8ToGbk(pageUtf8), showName, skipBlank, cache);
   }
 
   std::string csv() const { return gbkToUtf8(state.g_csvText); }

@@ -123,7 +123,7 @@ class PageSource {
 // Stores the page's total and extracts its listings with the current show-name and skip-blank
 // ticks. A page that failed adds nothing and is remembered for the next continue; its total
 // reads as 0, as an empty answer's would.
-PageResults takePage(RunContext& run, int32_t offset, const FetchedPage& page, ValueFilter& filter) {
+PageResults takePage(RunContext& run, int32_t offset, const FetchedPage& page, ExtractionCache& cache) {
   PageResults results;
   run.state.g_totalHits = readTotalHits(page ? std::string_view(*page) : std::string_view());
   auto& failed = run.state.g_failedOffsets;
@@ -134,7 +134,7 @@ PageResults takePage(RunContext& run, int32_t offset, const FetchedPage& page, V
   }
   std::erase(failed, offset);
   extractListings(run.window, run.state, *page, run.window.ticked(Control::选择框_展示名称),
-                  run.window.ticked(Control::选择框_跳过空白项目), filter,
+                  run.window.ticked(Control::选择框_跳过空白项目), cache,
                   run.journal != nullptr ? &results : nullptr);
   return results;
 }
@@ -175,7 +175,7 @@ void planPages(RunContext& run) {
 // stays remembered; a pause leaves the rest for the next continue. When the run's first page is
 // among them, its total is known only now, so the further pages are planned as a fresh start
 // would have planned them.
-void retryFailedPages(RunContext& run, PageSource& source, ValueFilter& filter) {
+void retryFailedPages(RunContext& run, PageSource& source, ExtractionCache& cache) {
   ProgramState& state = run.state;
   // The list keeps every page until it has come, so that a journal written meanwhile still
   // names the ones not yet tried.
@@ -183,7 +183,7 @@ void retryFailedPages(RunContext& run, PageSource& source, ValueFilter& filter) 
   for (const int32_t offset : pending) {
     if (state.g_collectState == kCollectPauseRequested) break;
     const FetchedPage page = source.take(offset);
-    PageResults results = takePage(run, offset, page, filter);
+    PageResults results = takePage(run, offset, page, cache);
     if (offset == 0 && page) planPages(run);
     updateStatusBar(run.window, state);
     journalPage(run, std::move(results));
@@ -237,18 +237,18 @@ void runCollection(RunContext& run, const RunButtons& before) {
   window.setVisible(Control::树型框_JSON_search, !window.ticked(Control::选择框_静默采集));
   window.setCurrentTab(Control::高级选择夹1, 0);
 
-  ValueFilter filter;
+  ExtractionCache cache;
   PageSource source(run);
   if (state.g_collectState == kCollectStartRequested) {
     if (run.carried != nullptr) *run.carried = {};
     freshStart(run);
     if (run.journal != nullptr) run.journal->begin(RunSnapshot::of(state, true), state.g_csvText);
-    PageResults results = takePage(run, state.g_pageOffset, source.take(state.g_pageOffset), filter);
+    PageResults results = takePage(run, state.g_pageOffset, source.take(state.g_pageOffset), cache);
     planPages(run);
     journalPage(run, std::move(results));
     reportPage(run);
   } else {
-    retryFailedPages(run, source, filter);
+    retryFailedPages(run, source, cache);
     state.g_pagesRemaining = state.g_pagesRemaining - static_cast<float>(state.g_pagesDone);
   }
 
@@ -263,7 +263,7 @@ void runCollection(RunContext& run, const RunButtons& before) {
       if (state.g_pagesDone < pages && state.g_collectState != kCollectPauseRequested) {
         source.fetchAhead(state.g_pageOffset + kPageSize);
       }
-      PageResults results = takePage(run, state.g_pageOffset, page, filter);
+      PageResults results = takePage(run, state.g_pageOffset, page, cache);
       updateStatusBar(window, state);
       journalPage(run, std::move(results));
       reportPage(run);
