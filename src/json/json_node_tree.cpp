@@ -87,6 +87,7 @@ void NodeStore::reserve(std::size_t nodes, std::size_t textBytes) {
 
 void NodeStore::adoptSubtreeEnds(std::vector<int32_t> ends) {
   subtreeEnds_ = std::move(ends);
+  hops_.assign(nodes_.size() + 1, 0);
   childTables_.clear();
   indexValid_ = true;
   indexUsable_ = true;
@@ -128,6 +129,7 @@ bool NodeStore::index() const {
   indexUsable_ = false;
   const auto n = static_cast<int32_t>(nodes_.size());
   subtreeEnds_.assign(nodes_.size(), n);
+  hops_.assign(nodes_.size() + 1, 0);
   childTables_.clear();
   // Walk the list keeping the chain of open ancestors; check every rule on the way.
   std::vector<int32_t> open;
@@ -220,30 +222,38 @@ int32_t NodeStore::findInTable(const ChildTable& table, std::string_view name) c
 int32_t NodeStore::findByName(int32_t level, std::string_view name, int32_t start) const {
   const auto n = static_cast<int64_t>(nodes_.size());
   if (index()) {
+    const ProcessEventsHook* hook = processEvents_ != nullptr && *processEvents_ ? processEvents_ : nullptr;
     // With the rules intact, the siblings at the searched level are exactly the nodes that
     // hopping over whole subtrees visits. Among the children of a known node (or the top level)
     // the first of a name can also come from a table of that node's children; building one costs
     // about as much as hopping over all of them a few times, so it is built only once lookups
     // there have hopped that much (a page's listings are read a few fields each and never need
     // one; the list of listings, read by position again and again, soon has one).
-    ChildTable* table = nullptr;
+    int64_t* hops = nullptr;
     if ((start >= 1 && start <= n && level == rec(start).level + 1) || (start <= 0 && level == 1)) {
       const int32_t parent = std::max(start, 0);
-      table = &childTables_[parent];
+      hops = &hops_[static_cast<std::size_t>(parent)];
       const int32_t children = parent > 0 ? rec(parent).childCount : topLevelCount_;
-      if (table->slots.empty() && table->hops > 4 * int64_t{children} + 16) buildChildTable(parent, *table);
-      if (!table->slots.empty()) {
-        pumpEvents();
-        const int32_t found = findInTable(*table, name);
+      if (*hops > 4 * int64_t{children} + 16) {
+        buildChildTable(parent, childTables_[parent]);
+        *hops = kTableBuilt;
+      }
+      if (*hops == kTableBuilt) {
+        if (hook != nullptr) (*hook)();
+        const int32_t found = findInTable(childTables_[parent], name);
         return found == -1 ? -1 : found + 1;
       }
     }
+    const char* texts = texts_.data();
     for (int64_t p = std::max(start, 0); p < n;) {
-      pumpEvents();
-      if (table != nullptr) ++table->hops;
+      if (hook != nullptr) (*hook)();
+      if (hops != nullptr) ++*hops;
       const NodeRecord& r = nodes_[static_cast<std::size_t>(p)];
       if (r.level < level) return -1;
-      if (r.level == level && view(r.name) == name) return static_cast<int32_t>(p + 1);
+      if (r.level == level && r.name.length == name.size() &&
+          std::memcmp(texts + r.name.offset, name.data(), name.size()) == 0) {
+        return static_cast<int32_t>(p + 1);
+      }
       p = std::max<int64_t>(p + 1, subtreeEnds_[static_cast<std::size_t>(p)]);
     }
     return -1;

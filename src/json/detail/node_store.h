@@ -117,9 +117,10 @@ class NodeStore {
     int32_t index = -1;  // 0-based node index; -1: empty
   };
   struct ChildTable {
-    int64_t hops = 0;  // siblings looked at by lookups under this node
     std::vector<ChildSlot> slots;
   };
+  // A node's count of hops once its child table is built.
+  static constexpr int64_t kTableBuilt = -1;
   static uint64_t nameHash(std::string_view name);
   void buildChildTable(int32_t parent, ChildTable& table) const;
   int32_t findInTable(const ChildTable& table, std::string_view name) const;
@@ -129,10 +130,12 @@ class NodeStore {
   std::size_t editedBytes_ = 0;  // stored by edits since the last tidying, clearing or load
   int32_t topLevelCount_ = 0;
   const ProcessEventsHook* processEvents_ = nullptr;
-  // Lookup index: the end (0-based) of each node's subtree, and the child tables of the nodes
-  // (1-based, 0 for the top level) that lookups have visited since it was built.
+  // Lookup index: the end (0-based) of each node's subtree, and the child tables built since.
   mutable std::vector<int32_t> subtreeEnds_;
   mutable std::unordered_map<int32_t, ChildTable> childTables_;
+  // Per node (1-based, 0 for the top level): the siblings that lookups among its children have
+  // looked at, or kTableBuilt.
+  mutable std::vector<int64_t> hops_;
   mutable bool indexValid_ = false;
   mutable bool indexUsable_ = false;
 };
