@@ -77,10 +77,15 @@ class Builder {
   TextRef elementName(int32_t element);
   TextRef scalarValue(int32_t from, int32_t to);
   // Opens an object or array that starts at `start`; false when nesting gets too deep.
-  bool open(int32_t parent, TextRef name, JsonKind kind, int32_t start);
-  // Appends a node whose subtree, for now, is itself.
-  int32_t append(int32_t parent, TextRef name, int32_t kind, TextRef value) {
-    const int32_t node = store_.appendToLastSubtree(parent, name, kind, value);
+  bool open(TextRef name, JsonKind kind, int32_t start);
+  // Appends a child of the innermost open container whose subtree, for now, is itself. Its
+  // level follows from the open containers, and the container's child count is set when it
+  // closes.
+  int32_t append(TextRef name, int32_t kind, TextRef value) {
+    const Open& parent = open_.back();
+    std::vector<NodeRecord>& records = store_.records();
+    records.push_back({name, value, kind, static_cast<int32_t>(open_.size()) + 1, 0, parent.children});
+    const auto node = static_cast<int32_t>(records.size());
     ends_.push_back(node);
     return node;
   }
@@ -128,21 +133,21 @@ TextRef Builder::scalarValue(int32_t from, int32_t to) {
                                               static_cast<std::size_t>(to - from))));
 }
 
-bool Builder::open(int32_t parent, TextRef name, JsonKind kind, int32_t start) {
+bool Builder::open(TextRef name, JsonKind kind, int32_t start) {
   if (static_cast<int32_t>(open_.size()) >= kDirectLoadMaxDepth) return false;
   // The value is set when the end is found.
-  const int32_t node = append(parent, name, kind, piece(start, start));
+  const int32_t node = append(name, kind, piece(start, start));
   open_.push_back({node, kind, 0, start});
   return true;
 }
 
 bool Builder::run() {
   open_.push_back({1, kindOf(at(0)), 0, 0});
+  ends_.reserve(store_.records().capacity());
   ends_.push_back(1);
   int32_t i = 1;  // where the next member or element starts
   for (;;) {
     Open& top = open_.back();
-    const int32_t parent = top.node;
     int32_t closer = -1;  // the closing brace or bracket of `top`, once met
     if (top.kind == kJsonObject) {
       // A key up to its colon, then the value; a closing brace where a key would be ends the
@@ -158,13 +163,13 @@ bool Builder::run() {
         const TextRef name = keyName(i, colon);
         if (processEvents_) processEvents_();
         if (const JsonKind kind = kindOf(at(v)); kind != kJsonScalar) {
-          if (!open(parent, name, kind, v)) return false;
+          if (!open(name, kind, v)) return false;
           i = v + 1;
           continue;
         }
         const int32_t end = stopAfter(v);
         if (at(end) != ',' && at(end) != '}') return false;
-        append(parent, name, 0, scalarValue(v, end));
+        append(name, 0, scalarValue(v, end));
         if (at(end) == ',') {
           i = end + 1;
           continue;
@@ -174,13 +179,13 @@ bool Builder::run() {
     } else {
       const int32_t element = ++top.children;
       if (const JsonKind kind = kindOf(at(i)); kind != kJsonScalar) {
-        if (!open(parent, elementName(element), kind, i)) return false;
+        if (!open(elementName(element), kind, i)) return false;
         ++i;
         continue;
       }
       const int32_t end = stopAfter(i);
       if (at(end) != ',' && at(end) != ']') return false;
-      append(parent, elementName(element), 0, scalarValue(i, end));
+      append(elementName(element), 0, scalarValue(i, end));
       if (at(end) == ',') {
         i = end + 1;
         continue;
@@ -193,11 +198,11 @@ bool Builder::run() {
       open_.pop_back();
       // A lone element of blanks: the array counts as empty.
       const int32_t last = store_.count();
+      store_.at(done.node).childCount = done.children;
       if (done.kind == kJsonArray && done.children == 1 && last == done.node + 1 &&
           store_.rec(last).type == kJsonScalar && store_.rec(last).value.length == 0) {
         store_.records().pop_back();
         store_.at(done.node).childCount = 0;
-        store_.changed();
         ends_.pop_back();
       }
       ends_[static_cast<std::size_t>(done.node - 1)] = store_.count();
