@@ -15,6 +15,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellox::bytes {
 
 inline constexpr uint64_t kOnes = 0x0101010101010101ULL;
@@ -52,8 +56,18 @@ std::size_t skipQuietWords(std::string_view text, std::size_t from, MayHold mayH
 
 // Position of the first byte `c` at or after `from`; npos when there is none.
 inline std::size_t findByte(std::string_view text, std::size_t from, char c) {
+  std::size_t p = from;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor compares them in one instruction.
+  const __m128i wanted = _mm_set1_epi8(c);
+  for (; p + 16 <= text.size(); p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    if (hits != 0) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+#endif
   const auto target = static_cast<unsigned char>(c);
-  std::size_t p = skipQuietWords(text, from, [&](uint64_t word) { return equalMask(word, target) != 0; });
+  p = skipQuietWords(text, p, [&](uint64_t word) { return equalMask(word, target) != 0; });
   for (; p < text.size(); ++p) {
     if (text[p] == c) return p;
   }

@@ -41,9 +41,11 @@ TEST(ByteSearch, WordTestsAgreeWithTheBytes) {
 TEST(ByteSearch, FindByteEqualsAPlainSearch) {
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
-    std::string text(random() % 40, 'x');
+    // Texts long enough for several blocks of sixteen bytes, with hits dense or rare.
+    std::string text(random() % 80, 'x');
+    const unsigned rarity = 2 + random() % 60;
     for (char& c : text) {
-      if (random() % 6 == 0) c = std::string("\"\xA2\x00\xFF", 4)[random() % 4];
+      if (random() % rarity == 0) c = std::string("\"\xA2\x00\xFF", 4)[random() % 4];
     }
     const std::size_t from = random() % (text.size() + 1);
     ASSERT_EQ(bytes::findByte(text, from, '"'), text.find('"', from))
