@@ -69,11 +69,11 @@ Text expandQuoteMarkers(std::string_view text) { return replaceAll(text, "''", "
 
 namespace {
 
-// True when one of the 8 bytes of `word` is below 0x21 (ASCII white space and other control
-// bytes) or is 0xA1 (the lead byte of the full-width space).
-constexpr auto mayHoldWhite = [](uint64_t word) {
-  return (bytes::belowMask(word, 0x21) | bytes::equalMask(word, 0xA1)) != 0;
-};
+// The first byte at or after `from` that may begin white space: below 0x21 (ASCII white space
+// and other control bytes) or 0xA1 (the lead byte of the full-width space); the size when none.
+std::size_t nextMaybeWhite(std::string_view s, std::size_t from) {
+  return std::min(bytes::findBelowOrEqual(s, from, 0x21, 0xA1), s.size());
+}
 
 }  // namespace
 
@@ -82,7 +82,7 @@ std::optional<std::string_view> stripQuotesInPlace(std::string_view s) {
   // two ends can go (there is no line break, so the text is one line). A full-width space
   // always shows as the bytes A1 A1; other A1 bytes are the lead bytes of punctuation.
   const std::size_t n = s.size();
-  for (std::size_t i = bytes::skipQuietWords(s, 0, mayHoldWhite); i < n; ++i) {
+  for (std::size_t i = nextMaybeWhite(s, 0); i < n; i = nextMaybeWhite(s, i + 1)) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b == ' ' || (b >= '\t' && b <= '\r')) return std::nullopt;
     if (b == 0xA1 && i + 1 < n && s[i + 1] == '\xA1') return std::nullopt;
@@ -224,7 +224,7 @@ void appendCompacted(std::string_view s, const std::vector<std::size_t>& apostro
   const std::size_t n = s.size();
   CharBoundaries boundaries(s);
   for (std::size_t p = 0; p < n;) {
-    p = bytes::skipQuietWords(s, p, mayHoldWhite);
+    p = nextMaybeWhite(s, p);
     if (p == n) break;
     const auto b = static_cast<unsigned char>(s[p]);
     const bool ascii = b == ' ' || (b >= '\t' && b <= '\r');

@@ -74,4 +74,29 @@ inline std::size_t findByte(std::string_view text, std::size_t from, char c) {
   return std::string_view::npos;
 }
 
+// Position of the first byte at or after `from` that is below `below` (at most 0x80) or equals
+// `equal`; npos when there is none.
+inline std::size_t findBelowOrEqual(std::string_view text, std::size_t from, unsigned char below,
+                                    unsigned char equal) {
+  std::size_t p = from;
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(static_cast<char>(below - 1));
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(equal));
+  for (; p + 16 <= text.size(); p += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highest), block);
+    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(block, wanted))));
+    if (hits != 0) return p + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+#endif
+  p = skipQuietWords(text, p, [&](uint64_t word) {
+    return (belowMask(word, below) | equalMask(word, equal)) != 0;
+  });
+  for (; p < text.size(); ++p) {
+    const auto b = static_cast<unsigned char>(text[p]);
+    if (b < below || b == equal) return p;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace vellox::bytes

@@ -53,6 +53,25 @@ TEST(ByteSearch, FindByteEqualsAPlainSearch) {
   }
 }
 
+TEST(ByteSearch, FindBelowOrEqualEqualsAPlainSearch) {
+  std::mt19937 random(9);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text(random() % 80, 'x');
+    const unsigned rarity = 2 + random() % 60;
+    for (char& c : text) {
+      if (random() % rarity == 0) c = std::string("\xA1\xA2 \x20\x21\t\x00\x7F\x80", 9)[random() % 9];
+    }
+    const std::size_t from = random() % (text.size() + 1);
+    std::size_t expected = std::string::npos;
+    for (std::size_t p = from; p < text.size() && expected == std::string::npos; ++p) {
+      const auto b = static_cast<unsigned char>(text[p]);
+      if (b < 0x21 || b == 0xA1) expected = p;
+    }
+    ASSERT_EQ(bytes::findBelowOrEqual(text, from, 0x21, 0xA1), expected)
+        << "text of " << text.size() << " bytes from " << from;
+  }
+}
+
 TEST(ByteSearch, SkippedWordsHoldNothing) {
   const auto quote = [](uint64_t word) { return bytes::equalMask(word, '"') != 0; };
   const std::string text = std::string(21, 'a') + "\"" + std::string(20, 'b');
