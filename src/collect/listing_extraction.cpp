@@ -18,7 +18,8 @@ constexpr std::size_t kKeptDocumentMaxBytes = std::size_t{4} << 20;
 // with inner quotes doubled when it holds a line break or a quote. None of these bytes occurs
 // inside a double-byte character (trail bytes start at 0x40), so byte-wise work is exact here.
 void appendCsvCell(Text& csv, std::string_view cell, char comma) {
-  if (cell.find_first_of("\r\n\"") == std::string_view::npos) {
+  // (One pass over the cell: find_first_of would search the three bytes for every byte.)
+  if (std::none_of(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n' || c == '"'; })) {
     const std::size_t start = csv.size();
     csv.append(cell);
     std::replace(csv.begin() + static_cast<std::ptrdiff_t>(start), csv.end(), ',', comma);
