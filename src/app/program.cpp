@@ -96,7 +96,7 @@ void Program::startRun(CollectState request) {
       std::atomic<bool>& flag;
       ~Release() { flag = false; }
     } release{runActive_};
-    RunContext run{window_, *state_, services_.http, config_, pageObserver_, &carriedPage_, &journal_};
+    RunContext run{window_, *state_, services_.http, config_, pageObserver_, &carriedPages_, &journal_};
     runCollection(run, before);
   });
 }

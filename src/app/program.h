@@ -89,7 +89,7 @@ class Program final : public WindowEvents {
   std::unique_ptr<ProgramState> state_;
 
   std::function<void(const RunCounters&)> pageObserver_;
-  CarriedPage carriedPage_;
+  CarriedPages carriedPages_;
   RunJournal journal_;
   std::atomic<bool> restored_{false};
   // True from a run button's click until its worker ends: one collection worker at a time.

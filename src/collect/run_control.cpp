@@ -1,9 +1,13 @@
 #include "collect/run_control.h"
 
 #include <algorithm>
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,11 +70,13 @@ void freshStart(RunContext& run) {
 // A page as the run takes it: the answer, or nothing when every try failed.
 using FetchedPage = std::optional<Text>;
 
-// The pages of a run. Each further page is fetched while the page before it is being extracted:
-// the network and the extraction then overlap instead of taking turns. Results do not change:
-// pages are still taken in order, and each page's total is stored when the run takes the page,
-// as a fetch at that moment would store it. A page fetched ahead is never requested twice: when
-// a pause ends the run first, the answer is carried over to the next continue.
+// The pages of a run. The further pages are fetched in order on a thread of their own, a few
+// pages ahead of the extraction: the network and the extraction then overlap instead of taking
+// turns, and the service is asked for the next page as soon as it has sent one. Results do not
+// change: pages are still taken in order, and each page's total is stored when the run takes the
+// page, as a fetch at that moment would store it. A page is never requested twice: the fetching
+// stops once a pause has been asked for, and the pages fetched ahead that the run did not take
+// are carried over to the next continue, which does not fetch them again.
 class PageSource {
  public:
   explicit PageSource(RunContext& run) : run_(run) {}
@@ -78,46 +84,142 @@ class PageSource {
   PageSource& operator=(const PageSource&) = delete;
 
   ~PageSource() {
-    if (!ahead_.valid()) return;
-    FetchedPage answer = ahead_.get();
-    if (answer && run_.carried != nullptr) *run_.carried = {aheadOffset_, std::move(*answer)};
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (fetcher_.joinable()) fetcher_.join();
+    for (Ahead& page : ahead_) {
+      if (page.done && page.answer && run_.carried != nullptr) {
+        run_.carried->push_back({page.offset, std::move(*page.answer)});
+      }
+    }
   }
 
-  // Starts fetching the page at `offset` on another thread.
-  void fetchAhead(int32_t offset) {
-    aheadOffset_ = offset;
-    ahead_ = std::async(std::launch::async, [this, url = urlOf(offset)] { return fetch(url); });
+  // Starts fetching the `count` pages from `first` on, one page size apart, that were not
+  // carried over, for the run to take in this order.
+  void readAhead(int32_t first, int32_t count) {
+    if (count <= 0 || fetcher_.joinable()) return;
+    const std::lock_guard lock(mutex_);
+    first_ = first;
+    last_ = int64_t{first} + int64_t{count - 1} * kPageSize;
+    next_ = first;
+    if (run_.carried != nullptr) {
+      for (const CarriedPage& page : *run_.carried) skipped_.push_back(page.offset);
+    }
+    // The fetching thread builds its addresses from copies: the run's state is the run's.
+    keyword_ = run_.state.g_keywordParam;
+    region_ = run_.state.g_regionParam;
+    fetcher_ = std::thread([this] { fetchAhead(); });
   }
 
   // The page at `offset`: carried over, fetched ahead, or fetched now.
   FetchedPage take(int32_t offset) {
-    FetchedPage answer;
-    if (run_.carried != nullptr && run_.carried->offset == offset) {
-      answer = std::move(run_.carried->answer);
-      *run_.carried = {};
+    if (run_.carried != nullptr) {
+      auto& carried = *run_.carried;
+      const auto it = std::find_if(carried.begin(), carried.end(),
+                                   [offset](const CarriedPage& page) { return page.offset == offset; });
+      if (it != carried.end()) {
+        Text answer = std::move(it->answer);
+        carried.erase(it);
+        return answer;
+      }
     }
-    if (ahead_.valid()) {
-      FetchedPage fetched = ahead_.get();
-      if (!answer && aheadOffset_ == offset) return fetched;
+    std::unique_lock lock(mutex_);
+    if (isAhead(offset)) {
+      // The fetcher gets to every such page in turn, unless a pause stopped it first.
+      changed_.wait(lock, [&] {
+        return frontIs(offset) || fetcherDone_ || (!ahead_.empty() && ahead_.front().offset != offset);
+      });
+      if (frontIs(offset)) {
+        FetchedPage answer = std::move(ahead_.front().answer);
+        aheadBytes_ -= answer ? answer->size() : 0;
+        ahead_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        return answer;
+      }
     }
-    return answer ? answer : fetch(urlOf(offset));
+    lock.unlock();
+    return fetch(buildSearchUrl(run_.config, run_.state.g_keywordParam, run_.state.g_regionParam, offset));
   }
 
  private:
-  std::string urlOf(int32_t offset) const {
-    return buildSearchUrl(run_.config, run_.state.g_keywordParam, run_.state.g_regionParam, offset);
+  struct Ahead {
+    int32_t offset;
+    FetchedPage answer;
+    bool done = false;
+  };
+
+  // A run fetches at most this many pages, and this many bytes, ahead of the page it takes.
+  static constexpr std::size_t kAheadPages = 4;
+  static constexpr std::size_t kAheadBytes = std::size_t{32} << 20;
+
+  bool isSkipped(int64_t offset) const {
+    return std::find(skipped_.begin(), skipped_.end(), offset) != skipped_.end();
+  }
+  // Whether the fetcher is to fetch the page at `offset` (called under the lock).
+  bool isAhead(int32_t offset) const {
+    return first_ >= 0 && offset >= first_ && offset <= last_ && (offset - first_) % kPageSize == 0 &&
+           !isSkipped(offset);
+  }
+  // Whether the page at `offset` is the next one fetched (called under the lock).
+  bool frontIs(int32_t offset) const {
+    return !ahead_.empty() && ahead_.front().offset == offset && ahead_.front().done;
   }
 
   // A failed fetch is tried again; a pause asked for meanwhile ends the waiting.
   FetchedPage fetch(const std::string& url) {
-    return fetchAnswerPage(run_.http, url, run_.config.retry, [&state = run_.state] {
-      return state.g_collectState == kCollectPauseRequested;
+    return fetchAnswerPage(run_.http, url, run_.config.retry, [this] {
+      return run_.state.g_collectState == kCollectPauseRequested || stopping_;
     });
   }
 
+  // The fetching thread: the next page once there is room ahead, until the pages run out, a
+  // pause is asked for or the run is over.
+  void fetchAhead() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] {
+        return stopping_ || next_ > last_ || (ahead_.size() < kAheadPages && aheadBytes_ < kAheadBytes);
+      });
+      if (stopping_ || next_ > last_ || run_.state.g_collectState == kCollectPauseRequested) break;
+      const int64_t offset = next_;
+      next_ += kPageSize;
+      if (isSkipped(offset)) continue;
+      ahead_.push_back({static_cast<int32_t>(offset), {}, false});
+      const std::string url = buildSearchUrl(run_.config, keyword_, region_, static_cast<int32_t>(offset));
+      lock.unlock();
+      FetchedPage answer = fetch(url);
+      lock.lock();
+      // The page just started is the last one ahead: the run takes only pages that are done.
+      Ahead& page = ahead_.back();
+      aheadBytes_ += answer ? answer->size() : 0;
+      page.answer = std::move(answer);
+      page.done = true;
+      changed_.notify_all();
+    }
+    fetcherDone_ = true;
+    changed_.notify_all();
+  }
+
   RunContext& run_;
-  int32_t aheadOffset_ = -1;
-  std::future<FetchedPage> ahead_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Under the lock: the pages to fetch ahead (first_ to last_, none when first_ is -1, without
+  // the skipped ones), the next one to fetch, and those fetched or being fetched and not taken.
+  int32_t first_ = -1;
+  int64_t last_ = -1;
+  int64_t next_ = 0;
+  std::vector<int64_t> skipped_;
+  std::deque<Ahead> ahead_;
+  std::size_t aheadBytes_ = 0;
+  bool fetcherDone_ = false;
+  std::atomic<bool> stopping_{false};
+  Text keyword_;
+  Text region_;
+  std::thread fetcher_;
 };
 
 // Stores the page's total and extracts its listings with the current show-name and skip-blank
@@ -256,13 +358,10 @@ void runCollection(RunContext& run, const RunButtons& before) {
     // A pause during the failed pages: the further pages wait for the next continue.
   } else if (state.g_pagesRemaining > kNoPagesLeft) {
     const auto pages = static_cast<int32_t>(state.g_pagesRemaining);
+    source.readAhead(state.g_pageOffset + kPageSize, pages);
     for (state.g_pagesDone = 1; state.g_pagesDone <= pages; ++state.g_pagesDone) {
       state.g_pageOffset += kPageSize;
       const FetchedPage page = source.take(state.g_pageOffset);
-      // No page is fetched ahead once a pause has been asked for: the run stops after this one.
-      if (state.g_pagesDone < pages && state.g_collectState != kCollectPauseRequested) {
-        source.fetchAhead(state.g_pageOffset + kPageSize);
-      }
       PageResults results = takePage(run, state.g_pageOffset, page, cache);
       updateStatusBar(window, state);
       journalPage(run, std::move(results));

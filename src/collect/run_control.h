@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "collect/run_journal.h"
 #include "platform/http_client.h"
@@ -30,6 +31,7 @@ struct CarriedPage {
   int32_t offset = -1;
   Text answer;
 };
+using CarriedPages = std::vector<CarriedPage>;
 
 // What a run works with. `pageDone`, when set, is called on the worker after each page has been
 // extracted and counted (the first page once the run's page figures are known), for front ends
@@ -40,7 +42,7 @@ struct RunContext {
   HttpClient& http;
   const ProgramConfig& config;
   std::function<void(const RunCounters&)> pageDone;
-  CarriedPage* carried = nullptr;
+  CarriedPages* carried = nullptr;
   // Where the run keeps its results durable page by page; none when null.
   RunJournal* journal = nullptr;
 };
