@@ -167,21 +167,32 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
   std::vector<std::optional<std::vector<Text>>> below(fields);
   for (std::size_t k = 0; k < fields; ++k) below[k] = document.SplitRelativePath(state.g_fieldPaths[k]);
   std::vector<Text> element(1);
-  auto read = [&](int32_t listing, int32_t listingNode, std::size_t k) {
-    if (below[k]) return document.GetTextBelow(listingNode, *below[k]);
-    return document.GetText("searchResultInfo.[" + intToText(listing) + "]." + state.g_fieldPaths[k]);
+  // A listing's values as read so far: the title's fields are read again for their own nodes,
+  // and the document does not change in between.
+  std::vector<Text> values(fields);
+  std::vector<bool> known(fields);
+  int32_t listingNode = -1;
+  auto read = [&](int32_t listing, std::size_t k) -> Text& {
+    if (!known[k]) {
+      values[k] = below[k] ? document.GetTextBelow(listingNode, *below[k])
+                           : document.GetText("searchResultInfo.[" + intToText(listing) + "]." +
+                                              state.g_fieldPaths[k]);
+      known[k] = true;
+    }
+    return values[k];
   };
   for (int32_t i = 1; i <= listings; ++i) {
     const int32_t number = ++state.g_listingCount;
     element[0] = "[" + intToText(i) + "]";
-    const int32_t listingNode = document.FindBelow(listNode, element);
+    listingNode = document.FindBelow(listNode, element);
+    known.assign(fields, false);
 
     Text title;
     for (std::size_t t = 0; t < state.g_titleColumns.size(); ++t) {
       if (t > 0) title += ' ';
       // (A column beyond the fields, which only a damaged saved run could name, reads nothing.)
       const auto column = static_cast<std::size_t>(state.g_titleColumns[t]);
-      if (column >= 1 && column <= fields) title += read(i, listingNode, column - 1);
+      if (column >= 1 && column <= fields) title += read(i, column - 1);
     }
 
     state.g_csvText += "\r\n";
@@ -194,7 +205,7 @@ void extractListings(Window& window, ProgramState& state, const Text& page, bool
     // the run goes on, and all children of a listing then carry titles of the same moment.
     const auto titles = state.g_columnTitles.snapshot();
     for (std::size_t k = 1; k <= fields; ++k) {
-      Text value = read(i, listingNode, k - 1);
+      Text value = std::move(read(i, k - 1));
       if (filterColumn(window) == static_cast<int32_t>(k)) {
         const Text pattern = removeBlanks(window.text(Control::编辑框_过滤条件));
         // An empty pattern would match the empty text at every position and turn the value into
