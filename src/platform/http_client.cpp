@@ -38,6 +38,7 @@ struct EasyCleanup {
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 
 struct Body {
+  CURL* handle;
   std::string bytes;
   std::size_t cap;
   bool overflow = false;
@@ -49,6 +50,15 @@ extern "C" std::size_t appendBody(char* data, std::size_t size, std::size_t coun
   if (n > body->cap - body->bytes.size()) {
     body->overflow = true;
     return 0;  // makes curl abort the transfer with CURLE_WRITE_ERROR
+  }
+  if (body->bytes.empty()) {
+    // Room for the whole body at once when its length is announced (and allowed), instead of
+    // growing it piece by piece.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0 && static_cast<std::size_t>(length) <= body->cap) {
+      body->bytes.reserve(static_cast<std::size_t>(length));
+    }
   }
   body->bytes.append(data, n);
   return n;
@@ -109,8 +119,8 @@ HttpResult CurlHttpClient::fetch(const std::string& url) {
     EasyHandle& handle;
     ~GiveBack() { pool.give(std::move(handle)); }
   } giveBack{*pool_, curl};
-  Body body{{}, options_.maxBodyBytes};
   CURL* h = curl.get();
+  Body body{h, {}, options_.maxBodyBytes};
   const bool configured =
       curl_easy_setopt(h, CURLOPT_URL, url.c_str()) == CURLE_OK &&
       // Send the path as built: no squashing of "/../" sequences.
