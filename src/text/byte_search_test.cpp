@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace vellox {
 namespace {
@@ -38,16 +39,26 @@ TEST(ByteSearch, WordTestsAgreeWithTheBytes) {
   }
 }
 
+// A text long enough for several blocks of sixteen bytes, of "x" with bytes of `hits` spread in
+// it densely or rarely, and a start position in it.
+struct Probe {
+  std::string text;
+  std::size_t from;
+};
+Probe randomProbe(std::mt19937& random, std::string_view hits) {
+  Probe probe{std::string(random() % 80, 'x'), 0};
+  const unsigned rarity = 2 + random() % 60;
+  for (char& c : probe.text) {
+    if (random() % rarity == 0) c = hits[random() % hits.size()];
+  }
+  probe.from = random() % (probe.text.size() + 1);
+  return probe;
+}
+
 TEST(ByteSearch, FindByteEqualsAPlainSearch) {
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
-    // Texts long enough for several blocks of sixteen bytes, with hits dense or rare.
-    std::string text(random() % 80, 'x');
-    const unsigned rarity = 2 + random() % 60;
-    for (char& c : text) {
-      if (random() % rarity == 0) c = std::string("\"\xA2\x00\xFF", 4)[random() % 4];
-    }
-    const std::size_t from = random() % (text.size() + 1);
+    const auto [text, from] = randomProbe(random, std::string_view("\"\xA2\x00\xFF", 4));
     ASSERT_EQ(bytes::findByte(text, from, '"'), text.find('"', from))
         << "text of " << text.size() << " bytes from " << from;
   }
@@ -56,12 +67,7 @@ TEST(ByteSearch, FindByteEqualsAPlainSearch) {
 TEST(ByteSearch, FindBelowOrEqualEqualsAPlainSearch) {
   std::mt19937 random(9);
   for (int i = 0; i < 20000; ++i) {
-    std::string text(random() % 80, 'x');
-    const unsigned rarity = 2 + random() % 60;
-    for (char& c : text) {
-      if (random() % rarity == 0) c = std::string("\xA1\xA2 \x20\x21\t\x00\x7F\x80", 9)[random() % 9];
-    }
-    const std::size_t from = random() % (text.size() + 1);
+    const auto [text, from] = randomProbe(random, std::string_view("\xA1\xA2 \x20\x21\t\x00\x7F\x80", 9));
     std::size_t expected = std::string::npos;
     for (std::size_t p = from; p < text.size() && expected == std::string::npos; ++p) {
       const auto b = static_cast<unsigned char>(text[p]);
